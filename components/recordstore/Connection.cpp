@@ -1,0 +1,128 @@
+#include "components/recordstore/Connection.h"
+
+#include "components/Errors.h"
+#include "components/recordstore/DataSet.h"
+
+#include <QSqlError>
+
+namespace {
+QString nextConnectionName()
+{
+    static int counter = 0;
+    return QStringLiteral("recordstore-%1").arg(++counter);
+}
+}
+
+Connection::Connection(QObject *parent, std::unique_ptr<Engine> engine)
+    : QObject(parent)
+    , m_engine(engine ? std::move(engine) : std::make_unique<SqliteEngine>())
+    , m_connectionName(nextConnectionName())
+{
+}
+
+Connection::~Connection()
+{
+    close();
+    for (DataSet *ds : std::as_const(m_dataSets))
+        ds->connectionGone();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Connection::setDataSource(const QString &path)
+{
+    if (isOpen())
+        throw Error(QStringLiteral("Impossibile cambiare archivio mentre è aperto."));
+    m_dataSource = path;
+}
+
+void Connection::open(Engine::OpenMode mode)
+{
+    if (isOpen())
+        return;
+    if (m_dataSource.isEmpty())
+        throw Error(QStringLiteral("Nessun archivio indicato."));
+    if (!QSqlDatabase::contains(m_connectionName))
+        m_db = QSqlDatabase::addDatabase(m_engine->driverName(), m_connectionName);
+    m_engine->configure(m_db, m_dataSource, mode);
+    if (!m_db.open()) {
+        const QString text = m_db.lastError().text();
+        throw Error(m_engine->describeOpenFailure(m_dataSource, text));
+    }
+    try {
+        m_engine->verifyOpened(m_db, m_dataSource);
+    } catch (...) {
+        m_db.close();
+        throw;
+    }
+    Q_EMIT opened();
+}
+
+void Connection::close()
+{
+    for (DataSet *ds : std::as_const(m_dataSets))
+        ds->close();
+    if (m_db.isOpen()) {
+        m_db.close();
+        Q_EMIT closed();
+    }
+}
+
+bool Connection::isOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+QSqlDatabase &Connection::openDatabase()
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("L'archivio non è aperto."));
+    return m_db;
+}
+
+void Connection::beginTransaction()
+{
+    if (!openDatabase().transaction())
+        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(m_db.lastError().text()));
+}
+
+void Connection::commit()
+{
+    if (!openDatabase().commit())
+        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(m_db.lastError().text()));
+}
+
+void Connection::rollback()
+{
+    if (isOpen())
+        m_db.rollback();
+}
+
+void Connection::attach(DataSet *dataSet)
+{
+    if (!m_dataSets.contains(dataSet))
+        m_dataSets.append(dataSet);
+}
+
+void Connection::detach(DataSet *dataSet)
+{
+    m_dataSets.removeAll(dataSet);
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    m_connection.beginTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_connection.rollback();
+}
+
+void Transaction::commit()
+{
+    m_connection.commit();
+    m_done = true;
+}

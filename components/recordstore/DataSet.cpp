@@ -1,0 +1,442 @@
+#include "components/recordstore/DataSet.h"
+
+#include "components/Errors.h"
+#include "components/recordstore/Connection.h"
+
+DataSet::DataSet(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection)
+{
+    if (m_connection)
+        m_connection->attach(this);
+    // Every change of the rows may change what a key finds.
+    connect(this, &DataSet::reset, this, [this] { invalidateLookupCache(); });
+    connect(this, &DataSet::rowInserted, this, [this] { invalidateLookupCache(); });
+    connect(this, &DataSet::rowRemoved, this, [this] { invalidateLookupCache(); });
+    connect(this, &DataSet::rowChanged, this, [this] { invalidateLookupCache(); });
+}
+
+DataSet::~DataSet()
+{
+    if (m_connection)
+        m_connection->detach(this);
+}
+
+void DataSet::setConnection(Connection *connection)
+{
+    close();
+    if (m_connection)
+        m_connection->detach(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->attach(this);
+}
+
+void DataSet::connectionGone()
+{
+    m_connection = nullptr;
+}
+
+int DataSet::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    if (!isOpen()) {
+        for (int i = 0; i < m_lookupDefs.size(); ++i)
+            if (m_lookupDefs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return m_storedFieldCount + i;
+    }
+    return -1;
+}
+
+int DataSet::requireField(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw Error(QStringLiteral("Campo «%1» non trovato in «%2».").arg(name, objectName()));
+    return index;
+}
+
+void DataSet::addLookupField(const FieldDef &def, const QString &keyField, DataSet *source,
+                             const QString &sourceKey, const QString &resultField)
+{
+    m_lookupDefs.append(def);
+    m_lookups.append({-1, source, sourceKey, resultField});
+    auto forward = [this] { Q_EMIT lookupsChanged(); };
+    connect(source, &DataSet::reset, this, forward);
+    connect(source, &DataSet::rowInserted, this, forward);
+    connect(source, &DataSet::rowRemoved, this, forward);
+    connect(source, &DataSet::rowChanged, this, forward);
+    m_lookups.last().keyField = -1;
+    m_lookupKeyNames.append(keyField);
+}
+
+void DataSet::resolveLookups()
+{
+    m_storedFieldCount = int(m_fields.size());
+    for (int i = 0; i < m_lookups.size(); ++i) {
+        m_lookups[i].keyField = requireField(m_lookupKeyNames[i]);
+        m_fields.append(m_lookupDefs[i]);
+    }
+}
+
+void DataSet::open()
+{
+    if (isOpen())
+        return;
+    if (!m_connection)
+        throw Error(QStringLiteral("Nessuna connessione all'archivio."));
+    m_connection->openDatabase();
+    reload();
+    setState(State::Browse);
+    m_bof = true;
+    m_eof = recordCount() == 0;
+    m_current = recordCount() > 0 ? 0 : -1;
+    Q_EMIT reset();
+    Q_EMIT currentChanged(m_current);
+}
+
+void DataSet::reload()
+{
+    m_fields.clear();
+    m_rows.clear();
+    loadRows();
+    resolveLookups();
+    parseFilter();
+    rebuildVisible();
+}
+
+void DataSet::parseFilter()
+{
+    if (m_filterText.trimmed().isEmpty()) {
+        m_filter.reset();
+        return;
+    }
+    m_filter = FilterExpression::parse(m_filterText, [this](const QString &name) -> std::optional<FilterField> {
+        const int index = fieldIndex(name);
+        if (index < 0 || index >= m_storedFieldCount)
+            return std::nullopt;
+        return FilterField{index, m_fields[index].type};
+    });
+}
+
+void DataSet::close()
+{
+    if (!isOpen())
+        return;
+    closing();
+    m_rows.clear();
+    m_visible.clear();
+    m_useVisible = false;
+    m_fields.resize(m_storedFieldCount);
+    m_current = -1;
+    m_eof = m_bof = true;
+    setState(State::Closed);
+    Q_EMIT reset();
+    Q_EMIT currentChanged(-1);
+}
+
+int DataSet::recordCount() const
+{
+    return int(m_useVisible ? m_visible.size() : m_rows.size());
+}
+
+void DataSet::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+void DataSet::setCurrent(int row)
+{
+    if (row >= recordCount())
+        row = recordCount() - 1;
+    if (row < 0 && recordCount() > 0)
+        row = 0;
+    if (row == m_current)
+        return;
+    m_current = row;
+    Q_EMIT currentChanged(row);
+}
+
+void DataSet::first()
+{
+    checkBrowseMode();
+    setCurrent(0);
+    m_bof = true;
+    m_eof = recordCount() == 0;
+}
+
+void DataSet::next()
+{
+    checkBrowseMode();
+    if (m_current + 1 < recordCount()) {
+        setCurrent(m_current + 1);
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+    m_bof = recordCount() == 0;
+}
+
+void DataSet::prior()
+{
+    checkBrowseMode();
+    if (m_current > 0) {
+        setCurrent(m_current - 1);
+        m_bof = false;
+    } else {
+        m_bof = true;
+    }
+    m_eof = recordCount() == 0;
+}
+
+void DataSet::last()
+{
+    checkBrowseMode();
+    setCurrent(recordCount() - 1);
+    m_eof = true;
+    m_bof = recordCount() == 0;
+}
+
+void DataSet::moveTo(int row)
+{
+    if (row == m_current && !isEditing())
+        return;
+    checkBrowseMode();
+    setCurrent(row);
+    m_bof = m_eof = recordCount() == 0;
+}
+
+bool DataSet::locate(const QString &field, const QVariant &value)
+{
+    const int index = requireField(field);
+    checkBrowseMode();
+    const FieldType type = m_fields[index].type;
+    for (int row = 0; row < recordCount(); ++row) {
+        const QVariant v = valueAt(row, index);
+        const bool same = type == FieldType::Integer ? (!v.isNull() && v.toLongLong() == value.toLongLong())
+                                                     : v == value;
+        if (same) {
+            setCurrent(row);
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+RecordValues &DataSet::currentRecord()
+{
+    if (m_current < 0)
+        throw Error(QStringLiteral("Nessun record corrente."));
+    return m_rows[storageIndex(m_current)];
+}
+
+const RecordValues &DataSet::currentRecordConst() const
+{
+    if (m_current < 0)
+        throw Error(QStringLiteral("Nessun record corrente."));
+    return m_rows[storageIndex(m_current)];
+}
+
+QVariant DataSet::valueAt(int row, int field) const
+{
+    if (row < 0 || row >= recordCount() || field < 0 || field >= m_fields.size())
+        return {};
+    const RecordValues &record = m_rows[storageIndex(row)];
+    if (field < m_storedFieldCount)
+        return record[field];
+    const LookupField &lf = m_lookups[field - m_storedFieldCount];
+    return lf.source->lookup(lf.sourceKey, record[lf.keyField], lf.resultField);
+}
+
+QVariant DataSet::value(const QString &field) const
+{
+    const int index = requireField(field);
+    return m_current < 0 ? QVariant() : valueAt(m_current, index);
+}
+
+bool DataSet::isNull(const QString &field) const
+{
+    return value(field).isNull();
+}
+
+qint64 DataSet::asInteger(const QString &field) const
+{
+    return value(field).toLongLong();
+}
+
+bool DataSet::isNoDate(const QDate &date)
+{
+    return !date.isValid() || date == QDate(1899, 12, 30);
+}
+
+QDate DataSet::asDate(const QString &field) const
+{
+    const QVariant v = value(field);
+    const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+    return isNoDate(d) ? QDate() : d;
+}
+
+QDateTime DataSet::asDateTime(const QString &field) const
+{
+    const QVariant v = value(field);
+    return v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+}
+
+Currency DataSet::asCurrency(const QString &field) const
+{
+    const QVariant v = value(field);
+    return v.isNull() ? Currency() : v.value<Currency>();
+}
+
+bool DataSet::asBoolean(const QString &field) const
+{
+    return value(field).toBool();
+}
+
+QString DataSet::asText(const QString &field) const
+{
+    return value(field).toString();
+}
+
+QVariant DataSet::lookup(const QString &keyField, const QVariant &key, const QString &resultField) const
+{
+    if (!isOpen() || key.isNull())
+        return {};
+    const int keyIndex = fieldIndex(keyField);
+    const int resultIndex = fieldIndex(resultField);
+    if (keyIndex < 0 || resultIndex < 0 || resultIndex >= m_storedFieldCount)
+        return {};
+    auto cache = m_lookupCache.find(keyField);
+    if (cache == m_lookupCache.end()) {
+        QHash<qint64, int> byKey;
+        byKey.reserve(m_rows.size());
+        // Lookups see every row, whatever the filter: a name must not vanish
+        // from other lists because this table is filtered somewhere.
+        for (int i = int(m_rows.size()) - 1; i >= 0; --i)
+            if (!m_rows[i][keyIndex].isNull())
+                byKey.insert(m_rows[i][keyIndex].toLongLong(), i);
+        cache = m_lookupCache.insert(keyField, byKey);
+    }
+    const auto hit = cache->constFind(key.toLongLong());
+    return hit == cache->cend() ? QVariant() : m_rows[*hit][resultIndex];
+}
+
+void DataSet::setFilterText(const QString &text)
+{
+    if (text == m_filterText)
+        return;
+    const QString former = m_filterText;
+    if (isOpen()) {
+        checkBrowseMode();
+        m_filterText = text;
+        try {
+            parseFilter();
+        } catch (...) {
+            m_filterText = former;
+            parseFilter();
+            throw;
+        }
+        if (m_filtered)
+            refilter();
+    } else {
+        m_filterText = text;
+    }
+}
+
+void DataSet::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    if (isOpen())
+        checkBrowseMode();
+    m_filtered = on;
+    if (isOpen())
+        refilter();
+}
+
+void DataSet::refilter()
+{
+    rebuildVisible();
+    m_current = -1;
+    m_bof = true;
+    m_eof = recordCount() == 0;
+    Q_EMIT reset();
+    setCurrent(0);
+    if (m_current < 0)
+        Q_EMIT currentChanged(-1);
+}
+
+void DataSet::rebuildVisible()
+{
+    m_visible.clear();
+    m_useVisible = m_filtered && m_filter.has_value();
+    if (!m_useVisible)
+        return;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_filter->matches(m_rows[i]))
+            m_visible.append(i);
+}
+
+bool DataSet::matchesFilter(const RecordValues &record) const
+{
+    return !m_useVisible || m_filter->matches(record);
+}
+
+void DataSet::refresh()
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("Impossibile aggiornare: la tabella «%1» non è aperta.").arg(objectName()));
+    checkBrowseMode();
+    const int key = keyFieldIndex();
+    const QVariant keyOfCurrent = (key >= 0 && m_current >= 0) ? valueAt(m_current, key) : QVariant();
+    const int formerRow = m_current;
+    reload();
+    m_current = -1;
+    Q_EMIT reset();
+    if (!keyOfCurrent.isNull()) {
+        for (int row = 0; row < recordCount(); ++row)
+            if (valueAt(row, key).toLongLong() == keyOfCurrent.toLongLong()) {
+                setCurrent(row);
+                break;
+            }
+    }
+    if (m_current < 0)
+        setCurrent(formerRow);
+    if (m_current < 0)
+        Q_EMIT currentChanged(-1);
+    m_bof = m_eof = recordCount() == 0;
+}
+
+int DataSet::insertRowAtEnd(RecordValues record)
+{
+    m_rows.append(std::move(record));
+    if (m_useVisible)
+        m_visible.append(int(m_rows.size()) - 1);
+    const int row = recordCount() - 1;
+    Q_EMIT rowInserted(row);
+    return row;
+}
+
+void DataSet::removeRow(int row)
+{
+    const int index = storageIndex(row);
+    m_rows.removeAt(index);
+    if (m_useVisible) {
+        m_visible.removeAt(row);
+        for (int &v : m_visible)
+            if (v > index)
+                --v;
+    }
+    const bool wasCurrent = row == m_current;
+    if (row < m_current)
+        --m_current;
+    else if (m_current >= recordCount())
+        m_current = recordCount() - 1;
+    Q_EMIT rowRemoved(row);
+    if (wasCurrent)
+        Q_EMIT currentChanged(m_current);
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "components/filter/FilterExpression.h"
+#include "components/recordstore/Field.h"
+#include "components/values/Currency.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+
+#include <optional>
+
+class Connection;
+
+// Rows read from the archive with a current record, walked in their order and
+// optionally narrowed by a filter text. Table cursors and query results are
+// both data sets, so grids and bound controls treat them alike. Rows are held
+// in memory: the archive's tables are small enough, and grids need every row
+// to sort and group anyway.
+class DataSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Closed, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    explicit DataSet(Connection *connection, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    Connection *connection() const { return m_connection; }
+    // Only while closed: a data set may be built before its connection exists.
+    void setConnection(Connection *connection);
+
+    // Stored fields first, then lookup fields.
+    const QList<FieldDef> &fields() const { return m_fields; }
+    int fieldIndex(const QString &name) const; // -1 when unknown
+    int requireField(const QString &name) const; // clear Error when unknown
+    bool isLookupField(int field) const { return field >= m_storedFieldCount; }
+    // A read-only field showing `resultField` of the `source` row whose
+    // `sourceKey` equals this row's `keyField` (empty when none matches).
+    void addLookupField(const FieldDef &def, const QString &keyField, DataSet *source,
+                        const QString &sourceKey, const QString &resultField);
+
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Closed; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // Records visible through the filter.
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int currentRow() const { return m_current; } // -1 when there is no record
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveTo(int row);
+    bool locate(const QString &field, const QVariant &value);
+
+    // The current record; a null value reads as 0, no date, false or "".
+    QVariant value(const QString &field) const;
+    bool isNull(const QString &field) const;
+    qint64 asInteger(const QString &field) const;
+    QDate asDate(const QString &field) const; // invalid QDate for no date
+    QDateTime asDateTime(const QString &field) const;
+    Currency asCurrency(const QString &field) const;
+    bool asBoolean(const QString &field) const;
+    QString asText(const QString &field) const;
+
+    // Any visible row, without moving the current record.
+    QVariant valueAt(int row, int field) const;
+
+    QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField) const;
+
+    // The filter text is checked when set: a malformed text raises an Error
+    // and the former filter stays in force.
+    void setFilterText(const QString &text);
+    QString filterText() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool isFiltered() const { return m_filtered; }
+
+    // Re-reads the rows from the archive, keeping the filter and, when it is
+    // still there, the current record.
+    void refresh();
+
+    // The zero date of the old archives counts as no date as well.
+    static bool isNoDate(const QDate &date);
+
+    void connectionGone();
+
+Q_SIGNALS:
+    void reset();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentChanged(int row);
+    void stateChanged(DataSet::State state);
+    void lookupsChanged();
+
+protected:
+    // Fills m_fields (stored fields only) and m_rows from the archive.
+    virtual void loadRows() = 0;
+    // Saves or drops a pending record before the current record moves.
+    virtual void checkBrowseMode() {}
+    virtual void closing() {}
+    // The field that identifies a row, so a refresh can find the current record again.
+    virtual int keyFieldIndex() const { return -1; }
+
+    int storageIndex(int row) const { return m_useVisible ? m_visible[row] : row; }
+    RecordValues &currentRecord();
+    const RecordValues &currentRecordConst() const;
+    void setState(State state);
+    void setCurrent(int row);
+    void rebuildVisible();
+    void refilter();
+    bool matchesFilter(const RecordValues &record) const;
+    void invalidateLookupCache() { m_lookupCache.clear(); }
+    int insertRowAtEnd(RecordValues record);
+    void removeRow(int row);
+
+    Connection *m_connection;
+    QList<FieldDef> m_fields;
+    int m_storedFieldCount = 0;
+    QList<RecordValues> m_rows;
+
+private:
+    struct LookupField
+    {
+        int keyField;
+        DataSet *source;
+        QString sourceKey;
+        QString resultField;
+    };
+
+    void resolveLookups();
+    const QVariant *fieldValue(const QString &field) const;
+    void reload();
+    void parseFilter();
+
+    QList<int> m_visible;
+    bool m_useVisible = false;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = State::Closed;
+    QString m_filterText;
+    std::optional<FilterExpression> m_filter;
+    bool m_filtered = false;
+    QList<FieldDef> m_lookupDefs;
+    QList<LookupField> m_lookups;
+    QStringList m_lookupKeyNames;
+    mutable QHash<QString, QHash<qint64, int>> m_lookupCache;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "components/recordstore/TableDef.h"
+
+#include <QSqlDatabase>
+
+class QSqlQuery;
+
+// What differs from one database engine to another. Everything else in the
+// record store is plain SQL through Qt SQL, so that another engine (a server
+// for offices with several PCs) only needs another Engine.
+class Engine
+{
+public:
+    enum class OpenMode { ExistingOnly, CreateIfMissing };
+
+    virtual ~Engine() = default;
+
+    virtual QString driverName() const = 0;
+    // Prepares `db` for opening `dataSource`; ExistingOnly must never create a file.
+    virtual void configure(QSqlDatabase &db, const QString &dataSource, OpenMode mode) const = 0;
+    // Runs right after opening: fails with a clear Error when the source is
+    // missing, locked or not a database of this engine.
+    virtual void verifyOpened(QSqlDatabase &db, const QString &dataSource) const = 0;
+    virtual QString describeOpenFailure(const QString &dataSource, const QString &engineText) const = 0;
+
+    // Key of the row an INSERT just wrote.
+    virtual qint64 lastInsertKey(QSqlQuery &insert) const = 0;
+
+    // Identity stamps of a database file made by our program.
+    virtual qint64 applicationId(QSqlDatabase &db) const = 0;
+    virtual void setApplicationId(QSqlDatabase &db, qint64 id) const = 0;
+    virtual int schemaVersion(QSqlDatabase &db) const = 0;
+    virtual void setSchemaVersion(QSqlDatabase &db, int version) const = 0;
+
+    // Values as the engine stores them, and back (see FieldType for the
+    // in-memory side).
+    virtual QVariant toStorage(FieldType type, const QVariant &value) const = 0;
+    virtual QVariant fromStorage(FieldType type, const QVariant &stored) const = 0;
+
+    virtual QString createTableSql(const TableDef &table) const = 0;
+};
+
+// SQLite: dates as ISO text, currency as integer ten-thousandths, booleans 0/1.
+class SqliteEngine : public Engine
+{
+public:
+    QString driverName() const override;
+    void configure(QSqlDatabase &db, const QString &dataSource, OpenMode mode) const override;
+    void verifyOpened(QSqlDatabase &db, const QString &dataSource) const override;
+    QString describeOpenFailure(const QString &dataSource, const QString &engineText) const override;
+    qint64 lastInsertKey(QSqlQuery &insert) const override;
+    qint64 applicationId(QSqlDatabase &db) const override;
+    void setApplicationId(QSqlDatabase &db, qint64 id) const override;
+    int schemaVersion(QSqlDatabase &db) const override;
+    void setSchemaVersion(QSqlDatabase &db, int version) const override;
+    QVariant toStorage(FieldType type, const QVariant &value) const override;
+    QVariant fromStorage(FieldType type, const QVariant &stored) const override;
+    QString createTableSql(const TableDef &table) const override;
+
+    // How long a statement waits for another program's lock before failing.
+    static constexpr int BusyTimeoutMs = 5000;
+};

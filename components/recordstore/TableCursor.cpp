@@ -1,0 +1,368 @@
+#include "components/recordstore/TableCursor.h"
+
+#include "components/Errors.h"
+#include "components/recordstore/Connection.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Error engineError(const QSqlQuery &query)
+{
+    return Error(QStringLiteral("Errore dell'archivio: %1").arg(query.lastError().text()));
+}
+
+Error wrongType(const FieldDef &field, const QVariant &value)
+{
+    return Error(QStringLiteral("Il valore «%1» non è valido per il campo «%2».").arg(value.toString(), field.name));
+}
+
+bool isIntegral(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant coerceInteger(const FieldDef &field, const QVariant &value)
+{
+    bool ok = isIntegral(value);
+    qint64 n = 0;
+    if (value.typeId() == QMetaType::ULongLong) {
+        ok = value.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
+        n = qint64(value.toULongLong());
+    } else if (ok) {
+        n = value.toLongLong();
+    } else if (value.typeId() == QMetaType::QString) {
+        n = value.toString().trimmed().toLongLong(&ok);
+    } else if (value.typeId() == QMetaType::Double) {
+        const double d = value.toDouble();
+        ok = d == double(qint64(d)) && d >= -9.2e18 && d <= 9.2e18;
+        n = qint64(d);
+    }
+    if (!ok)
+        throw wrongType(field, value);
+    if (n < field.minimum || n > field.maximum)
+        throw Error(QStringLiteral("Il valore %1 del campo «%2» è fuori dall'intervallo consentito (da %3 a %4).")
+                        .arg(n)
+                        .arg(field.name)
+                        .arg(field.minimum)
+                        .arg(field.maximum));
+    return QVariant(n);
+}
+
+QVariant coerceDate(const FieldDef &field, const QVariant &value)
+{
+    QDate d;
+    if (value.typeId() == QMetaType::QDate)
+        d = value.toDate();
+    else if (value.typeId() == QMetaType::QDateTime)
+        d = value.toDateTime().date();
+    else if (value.typeId() == QMetaType::QString)
+        d = QDate::fromString(value.toString().trimmed().left(10), Qt::ISODate);
+    else
+        throw wrongType(field, value);
+    if (!d.isValid()) {
+        if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
+            throw wrongType(field, value);
+        return {};
+    }
+    return QVariant(d);
+}
+
+QVariant coerceDateTime(const FieldDef &field, const QVariant &value)
+{
+    QDateTime dt;
+    if (value.typeId() == QMetaType::QDateTime)
+        dt = value.toDateTime();
+    else if (value.typeId() == QMetaType::QDate)
+        dt = value.toDate().startOfDay();
+    else if (value.typeId() == QMetaType::QString)
+        dt = QDateTime::fromString(value.toString().trimmed(), Qt::ISODate);
+    else
+        throw wrongType(field, value);
+    if (!dt.isValid()) {
+        if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
+            throw wrongType(field, value);
+        return {};
+    }
+    return QVariant(dt);
+}
+
+QVariant coerceCurrency(const FieldDef &field, const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        return value;
+    if (isIntegral(value))
+        return QVariant::fromValue(Currency::fromInteger(value.toLongLong()));
+    if (value.typeId() == QMetaType::Double)
+        return QVariant::fromValue(Currency::fromDouble(value.toDouble()));
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString().trimmed().isEmpty())
+            return {};
+        if (const auto parsed = Currency::parse(value.toString()))
+            return QVariant::fromValue(*parsed);
+    }
+    throw wrongType(field, value);
+}
+
+QVariant coerceText(const FieldDef &field, const QVariant &value)
+{
+    const QString text = value.toString();
+    if (field.size > 0 && text.size() > field.size)
+        throw Error(QStringLiteral("Il testo del campo «%1» è troppo lungo: %2 caratteri, al massimo %3.")
+                        .arg(field.name)
+                        .arg(text.size())
+                        .arg(field.size));
+    return QVariant(text);
+}
+
+} // namespace
+
+QVariant TableCursor::coerce(const FieldDef &field, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (field.type) {
+    case FieldType::Integer:
+        return coerceInteger(field, value);
+    case FieldType::Date:
+        return coerceDate(field, value);
+    case FieldType::DateTime:
+        return coerceDateTime(field, value);
+    case FieldType::Currency:
+        return coerceCurrency(field, value);
+    case FieldType::Boolean:
+        return QVariant(value.toBool());
+    case FieldType::Text:
+        return coerceText(field, value);
+    }
+    return value;
+}
+
+TableCursor::TableCursor(Connection *connection, TableDef table, QObject *parent)
+    : DataSet(connection, parent), m_table(std::move(table)), m_keyIndex(m_table.indexOf(m_table.keyField))
+{
+    setObjectName(m_table.name);
+}
+
+void TableCursor::loadRows()
+{
+    QSqlDatabase &db = m_connection->openDatabase();
+    const Engine &engine = m_connection->engine();
+    m_fields = m_table.fields;
+    QStringList columns;
+    for (const FieldDef &f : std::as_const(m_table.fields))
+        columns << f.name;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Table and column names are our own constants, never outside text.
+    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(u", "), m_table.name, m_table.keyField)))
+        throw engineError(q);
+    const int n = int(m_fields.size());
+    while (q.next()) {
+        RecordValues record;
+        record.reserve(n);
+        for (int i = 0; i < n; ++i)
+            record.append(engine.fromStorage(m_fields[i].type, q.value(i)));
+        m_rows.append(std::move(record));
+    }
+    if (q.lastError().isValid())
+        throw engineError(q);
+}
+
+void TableCursor::requireOpen() const
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("La tabella «%1» non è aperta.").arg(m_table.name));
+}
+
+void TableCursor::append()
+{
+    requireOpen();
+    checkBrowseMode();
+    m_rowBeforeAppend = currentRow();
+    RecordValues record(m_table.fields.size());
+    const int row = insertRowAtEnd(std::move(record));
+    setCurrent(row);
+    m_backup.clear();
+    setState(State::Insert);
+    if (m_newRecordRule) {
+        try {
+            m_newRecordRule(*this);
+        } catch (...) {
+            cancel();
+            throw;
+        }
+    }
+    // What the new-record rule fills in is a default, not the user's change:
+    // an untouched new record is dropped, not saved, when the cursor moves.
+    m_modified = false;
+}
+
+void TableCursor::edit()
+{
+    requireOpen();
+    if (isEditing())
+        return;
+    m_backup = currentRecord();
+    m_modified = false;
+    setState(State::Edit);
+}
+
+void TableCursor::setValue(const QString &field, const QVariant &value)
+{
+    const int index = requireField(field);
+    if (!isEditing())
+        throw Error(QStringLiteral("La tabella «%1» non è in modifica.").arg(m_table.name));
+    if (isLookupField(index) || m_fields[index].autoIncrement)
+        throw Error(QStringLiteral("Il campo «%1» non si può modificare.").arg(field));
+    const QVariant coerced = coerce(m_fields[index], value);
+    RecordValues &record = currentRecord();
+    if (record[index] == coerced && record[index].isNull() == coerced.isNull())
+        return;
+    record[index] = coerced;
+    m_modified = true;
+    Q_EMIT rowChanged(currentRow());
+}
+
+void TableCursor::post()
+{
+    if (!isEditing())
+        return;
+    if (m_beforePostRule)
+        m_beforePostRule(*this);
+    if (state() == State::Insert)
+        insertPending();
+    else
+        updatePending();
+    m_backup.clear();
+    m_modified = false;
+    setState(State::Browse);
+    Q_EMIT rowChanged(currentRow());
+}
+
+void TableCursor::insertPending()
+{
+    QSqlDatabase &db = m_connection->openDatabase();
+    const Engine &engine = m_connection->engine();
+    QStringList columns, marks;
+    QVariantList values;
+    RecordValues &record = currentRecord();
+    for (int i = 0; i < m_table.fields.size(); ++i) {
+        const FieldDef &f = m_table.fields[i];
+        if (f.autoIncrement)
+            continue;
+        columns << f.name;
+        marks << u"?"_s;
+        values << engine.toStorage(f.type, record[i]);
+    }
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table.name, columns.join(u", "), marks.join(u", "))))
+        throw engineError(q);
+    for (const QVariant &v : std::as_const(values))
+        q.addBindValue(v);
+    if (!q.exec())
+        throw engineError(q);
+    if (m_keyIndex >= 0 && m_table.fields[m_keyIndex].autoIncrement)
+        record[m_keyIndex] = QVariant(engine.lastInsertKey(q));
+    for (int i = 0; i < m_table.fields.size(); ++i)
+        if (m_table.fields[i].type == FieldType::Boolean && record[i].isNull())
+            record[i] = QVariant(false);
+}
+
+void TableCursor::updatePending()
+{
+    RecordValues &record = currentRecord();
+    QStringList assignments;
+    QVariantList values;
+    const Engine &engine = m_connection->engine();
+    for (int i = 0; i < m_table.fields.size(); ++i) {
+        // Only what changed is written, so that another program's changes to
+        // other fields of the same row survive.
+        if (record[i] == m_backup[i] && record[i].isNull() == m_backup[i].isNull())
+            continue;
+        assignments << m_table.fields[i].name + u" = ?"_s;
+        values << engine.toStorage(m_table.fields[i].type, record[i]);
+    }
+    if (assignments.isEmpty())
+        return;
+    QSqlQuery q(m_connection->openDatabase());
+    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_table.name, assignments.join(u", "), m_table.keyField)))
+        throw engineError(q);
+    for (const QVariant &v : std::as_const(values))
+        q.addBindValue(v);
+    q.addBindValue(m_backup[m_keyIndex]);
+    if (!q.exec())
+        throw engineError(q);
+    if (q.numRowsAffected() == 0)
+        throw Error(QStringLiteral("Il record non esiste più nell'archivio: è stato cancellato da un altro "
+                                   "programma. Annullare la modifica."));
+}
+
+void TableCursor::cancel()
+{
+    if (state() == State::Insert) {
+        removeRow(currentRow());
+        setState(State::Browse);
+        m_modified = false;
+        setCurrent(m_rowBeforeAppend);
+    } else if (state() == State::Edit) {
+        currentRecord() = m_backup;
+        m_backup.clear();
+        m_modified = false;
+        setState(State::Browse);
+        Q_EMIT rowChanged(currentRow());
+    }
+}
+
+void TableCursor::deleteRecord()
+{
+    requireOpen();
+    if (state() == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (currentRow() < 0)
+        throw Error(QStringLiteral("Nessun record da cancellare."));
+    if (m_beforeDeleteRule)
+        m_beforeDeleteRule(*this);
+    QSqlQuery q(m_connection->openDatabase());
+    if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table.name, m_table.keyField)))
+        throw engineError(q);
+    q.addBindValue(currentRecord()[m_keyIndex]);
+    if (!q.exec())
+        throw engineError(q);
+    removeRow(currentRow());
+}
+
+void TableCursor::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void TableCursor::closing()
+{
+    if (isEditing())
+        cancel();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "components/recordstore/DataSet.h"
+#include "components/recordstore/TableDef.h"
+
+#include <functional>
+
+// A table of the archive opened for reading and writing, one record at a
+// time: Append or Edit start a pending record, Post writes it, Cancel drops
+// it. Moving away from a pending record saves it when a field changed and
+// drops it otherwise. Rules attached to the cursor may refuse a save or a
+// delete by throwing (SilentAbort once they have told the user why).
+class TableCursor : public DataSet
+{
+    Q_OBJECT
+
+public:
+    using Rule = std::function<void(TableCursor &)>;
+
+    TableCursor(Connection *connection, TableDef table, QObject *parent = nullptr);
+
+    const TableDef &table() const { return m_table; }
+
+    void setNewRecordRule(Rule rule) { m_newRecordRule = std::move(rule); }
+    void setBeforePostRule(Rule rule) { m_beforePostRule = std::move(rule); }
+    void setBeforeDeleteRule(Rule rule) { m_beforeDeleteRule = std::move(rule); }
+
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+
+    // Only while editing or inserting. The value is checked against the
+    // field's type, width and range; a value that does not fit is refused
+    // with an Error, never cut.
+    void setValue(const QString &field, const QVariant &value);
+    bool isModified() const { return m_modified; }
+
+    // The value as the field holds it, or an Error saying why it cannot.
+    static QVariant coerce(const FieldDef &field, const QVariant &value);
+
+protected:
+    void loadRows() override;
+    void checkBrowseMode() override;
+    void closing() override;
+    int keyFieldIndex() const override { return m_keyIndex; }
+
+private:
+    void requireOpen() const;
+    void insertPending();
+    void updatePending();
+
+    TableDef m_table;
+    int m_keyIndex;
+    Rule m_newRecordRule;
+    Rule m_beforePostRule;
+    Rule m_beforeDeleteRule;
+    RecordValues m_backup;
+    bool m_modified = false;
+    int m_rowBeforeAppend = -1;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "components/recordstore/Field.h"
+
+// A table as a cursor reads it: its name, the columns it uses (other columns
+// of the stored table are left alone) and the key that identifies a row.
+struct TableDef
+{
+    QString name;
+    QString keyField;
+    QList<FieldDef> fields;
+
+    int indexOf(const QString &field) const
+    {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].name.compare(field, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "components/recordstore/Connection.h"
+#include "components/recordstore/Query.h"
+#include "components/recordstore/TableCursor.h"
+#include "store/ConfigFile.h"
+
+#include <QObject>
+
+// The one connection to the archive and one shared cursor per table: every
+// window works on these, so a table's current record is the same for all of
+// them. It also keeps the archive configuration and the rules that run
+// whenever deadlines are saved or deleted and partial payments created.
+class TDataModule1 : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `programFolder` holds Configura.txt and the default archive.
+    explicit TDataModule1(const QString &programFolder, QObject *parent = nullptr);
+
+    // The overdue query belongs to the main window but runs on our connection
+    // and is opened by the start-up sequence.
+    void setOverdueQuery(Query *query);
+
+    // Reads the configuration, connects to the archive, opens every table and
+    // the overdue query. Throws Error; what it did not reach stays closed.
+    void DataModuleCreate();
+
+    // Switches to another archive and remembers it in the configuration. On
+    // failure nothing is open and the configuration is left as it was.
+    void ApriArchivio(const QString &file);
+
+    QString configFile() const;
+    QString defaultArchive() const;
+    // The archive the configuration names (empty before it was read).
+    QString archivioInUso() const;
+
+    Connection *ADOConnection1;
+    TableCursor *TabMovimenti;
+    TableCursor *TabDestinatari;
+    TableCursor *TabCadenza;
+    TableCursor *TabAcconti;
+    TableCursor *EventsTable;
+    TableCursor *NomiTable;
+    DBArchivi Archivi;
+
+private:
+    void connectArchive(const QString &file);
+    void createDefaultArchive(const QString &file);
+    void openTables();
+    void TabMovimentiBeforePost(TableCursor &cursor);
+    void TabMovimentiBeforeDelete(TableCursor &cursor);
+    void TabAccontiNewRecord(TableCursor &cursor);
+
+    QString m_programFolder;
+    Query *m_overdueQuery = nullptr;
+};

@@ -1,0 +1,152 @@
+#include "store/Schema.h"
+
+#include "components/Errors.h"
+#include "components/recordstore/Connection.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace Schema {
+
+using namespace Campo;
+
+TableDef movimenti()
+{
+    return {Tabella::Movimenti,
+            TrRowId,
+            {FieldDef::key(TrRowId), FieldDef::integer(TipoScadenza), FieldDef::date(Data),
+             FieldDef::text(Descrizione, 255), FieldDef::text(Note, 255), FieldDef::integer(IDDestinatari),
+             FieldDef::integer(NumScadenze), FieldDef::integer(IDCadenze), FieldDef::currency(Importo),
+             FieldDef::boolean(Saldata), FieldDef::text(Anno, 4), FieldDef::smallInt(Ricorsivo),
+             FieldDef::integer(TrGrpRow), FieldDef::text(AnnoMese, 7), FieldDef::text(NumeroScadenze, 3),
+             FieldDef::date(DataSaldo), FieldDef::date(DataDocumento), FieldDef::text(NumDocumento, 20),
+             FieldDef::currency(TotaleAcconto)}};
+}
+
+TableDef destinatari()
+{
+    return {Tabella::Destinatari,
+            IDDestinatari,
+            {FieldDef::key(IDDestinatari), FieldDef::text(Nome, 40), FieldDef::memo(Note),
+             FieldDef::text(u"Indirizzo"_s, 40), FieldDef::text(u"Localita"_s, 30),
+             FieldDef::text(u"Provincia"_s, 2), FieldDef::text(u"CAP"_s, 5),
+             FieldDef::text(u"Telefono"_s, 30), FieldDef::text(u"Cellulare"_s, 30),
+             FieldDef::text(u"Fax"_s, 30), FieldDef::text(u"NoteBrevi"_s, 255)}};
+}
+
+TableDef cadenza()
+{
+    return {Tabella::Cadenza, IDCadenza, {FieldDef::integer(IDCadenza), FieldDef::text(Descrizione, 255)}};
+}
+
+TableDef acconti()
+{
+    return {Tabella::Acconti,
+            IDProgressivo,
+            {FieldDef::key(IDProgressivo), FieldDef::date(DataAcconto), FieldDef::text(Descrizione, 60),
+             FieldDef::integer(IDMovimento), FieldDef::currency(ImportoAcconto)}};
+}
+
+TableDef events()
+{
+    return {Tabella::Events,
+            u"ID"_s,
+            {FieldDef::key(u"ID"_s), FieldDef::integer(u"ParentID"_s), FieldDef::integer(u"Type"_s),
+             FieldDef::dateTime(u"Start"_s), FieldDef::dateTime(u"Finish"_s), FieldDef::integer(u"Options"_s),
+             FieldDef::text(u"Caption"_s, 255), FieldDef::integer(u"RecurrenceIndex"_s),
+             FieldDef::memo(u"RecurrenceInfo"_s), FieldDef::text(u"Location"_s, 255),
+             FieldDef::memo(u"Message"_s), FieldDef::dateTime(u"ReminderDate"_s),
+             FieldDef::integer(u"ReminderMinutes"_s), FieldDef::integer(u"ResourceID"_s),
+             FieldDef::integer(u"State"_s), FieldDef::integer(u"LabelColor"_s),
+             FieldDef::dateTime(u"ActualStart"_s), FieldDef::dateTime(u"ActualFinish"_s),
+             FieldDef::text(u"SyncIDField"_s, 255)}};
+}
+
+TableDef nominativi()
+{
+    return {Tabella::Nominativi, IDAutomezzo, {FieldDef::key(IDAutomezzo), FieldDef::text(Nome, 50)}};
+}
+
+QList<TableDef> allTables()
+{
+    return {movimenti(), destinatari(), cadenza(), acconti(), events(), nominativi()};
+}
+
+QStringList cadenceDescriptions()
+{
+    return {u"Giornaliera"_s, u"Settimanale"_s, u"Mensile"_s, u"Bimestrale"_s,
+            u"Trimestrale"_s, u"Semestrale"_s, u"Annuale"_s};
+}
+
+namespace {
+
+void run(QSqlQuery &q, const QString &sql)
+{
+    if (!q.exec(sql))
+        throw Error(QStringLiteral("Impossibile creare l'archivio: %1").arg(q.lastError().text()));
+}
+
+}
+
+void createArchive(Connection &connection)
+{
+    QSqlDatabase &db = connection.openDatabase();
+    const Engine &engine = connection.engine();
+    Transaction transaction(connection);
+    QSqlQuery q(db);
+    for (const TableDef &table : allTables())
+        run(q, engine.createTableSql(table));
+    run(q, u"CREATE INDEX MovimentiAperti ON Movimenti (Saldata, Data)"_s);
+    run(q, u"CREATE INDEX MovimentiSerie ON Movimenti (TrGrpRow)"_s);
+    run(q, u"CREATE INDEX AccontiMovimento ON Acconti (IDMovimento)"_s);
+    if (!q.prepare(u"INSERT INTO Cadenza (IDCadenza, Descrizione) VALUES (?, ?)"_s))
+        throw Error(QStringLiteral("Impossibile creare l'archivio: %1").arg(q.lastError().text()));
+    const QStringList cadences = cadenceDescriptions();
+    for (int i = 0; i < cadences.size(); ++i) {
+        q.addBindValue(i + 1);
+        q.addBindValue(cadences[i]);
+        if (!q.exec())
+            throw Error(QStringLiteral("Impossibile creare l'archivio: %1").arg(q.lastError().text()));
+    }
+    engine.setApplicationId(db, ApplicationId);
+    engine.setSchemaVersion(db, Version);
+    transaction.commit();
+}
+
+void verifyArchive(Connection &connection)
+{
+    QSqlDatabase &db = connection.openDatabase();
+    const Engine &engine = connection.engine();
+    const QString file = connection.dataSource();
+    const qint64 appId = engine.applicationId(db);
+    if (appId != 0 && appId != ApplicationId)
+        throw Error(QStringLiteral("Il file «%1» è un database di un altro programma, non un archivio "
+                                   "delle scadenze. Il file non è stato modificato.")
+                        .arg(file));
+    const int version = engine.schemaVersion(db);
+    if (version > Version)
+        throw Error(QStringLiteral("L'archivio «%1» è stato creato da una versione più recente del "
+                                   "programma (versione %2 dell'archivio, questa versione gestisce fino "
+                                   "alla %3). Aggiornare il programma per aprirlo.")
+                        .arg(file)
+                        .arg(version)
+                        .arg(Version));
+    const QStringList tables = db.tables();
+    for (const TableDef &table : allTables()) {
+        if (!tables.contains(table.name, Qt::CaseInsensitive))
+            throw Error(QStringLiteral("Il file «%1» non è un archivio delle scadenze: manca la tabella "
+                                       "«%2». Il file non è stato modificato.")
+                            .arg(file, table.name));
+        const QSqlRecord columns = db.record(table.name);
+        for (const FieldDef &f : table.fields)
+            if (columns.indexOf(f.name) < 0)
+                throw Error(QStringLiteral("Il file «%1» non è un archivio delle scadenze: nella tabella "
+                                           "«%2» manca la colonna «%3». Il file non è stato modificato.")
+                                .arg(file, table.name, f.name));
+    }
+}
+
+}
