@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Every file dialog of the program goes through here, so that tests can hand
+// in the file the user "chose" instead of blocking on a modal window. An empty
+// name always means the user cancelled.
+namespace FileDialog {
+
+QString getOpenFileName(QWidget *parent = nullptr, const QString &caption = {},
+                        const QString &dir = {}, const QString &filter = {},
+                        QString *selectedFilter = nullptr);
+QString getSaveFileName(QWidget *parent = nullptr, const QString &caption = {},
+                        const QString &dir = {}, const QString &filter = {},
+                        QString *selectedFilter = nullptr);
+
+// In test mode no dialog is shown: each call takes the next queued name, or
+// returns an empty one (cancelled) when none is left. Switching test mode on
+// or off empties the queue.
+void setTestMode(bool on);
+void setNextFileName(const QString &fileName);
+
+}

@@ -1,0 +1,47 @@
+#include "ArchiveFixture.h"
+
+#include "components/dialogs/MessageBox.h"
+#include "store/Schema.h"
+
+using namespace Schema::Campo;
+
+ArchiveFixture::ArchiveFixture()
+{
+    MessageBox::setTestMode(true);
+    data = std::make_unique<TDataModule1>(dir.path());
+    data->DataModuleCreate();
+}
+
+ArchiveFixture::~ArchiveFixture()
+{
+    data.reset();
+    MessageBox::setTestMode(false);
+}
+
+qint64 ArchiveFixture::addCounterparty(const QString &name)
+{
+    TableCursor *t = data->TabDestinatari;
+    t->append();
+    t->setValue(Nome, name);
+    t->post();
+    return t->asInteger(IDDestinatari);
+}
+
+qint64 ArchiveFixture::addDeadline(const QDate &due, qint64 counterparty, qint64 amountUnits)
+{
+    TableCursor *t = data->TabMovimenti;
+    t->append();
+    t->setValue(Data, due);
+    t->setValue(IDDestinatari, counterparty);
+    t->setValue(Importo, QVariant::fromValue(Currency::fromUnits(amountUnits)));
+    t->post();
+    return t->asInteger(TrRowId);
+}
+
+void ArchiveFixture::addPartialPayment(qint64 amountUnits)
+{
+    TableCursor *t = data->TabAcconti;
+    t->append();
+    t->setValue(ImportoAcconto, QVariant::fromValue(Currency::fromUnits(amountUnits)));
+    t->post();
+}

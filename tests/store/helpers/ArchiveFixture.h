@@ -1,0 +1,26 @@
+#pragma once
+
+#include "store/DataModulo.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A program folder of its own with a data module started on a fresh default
+// archive, message boxes recorded instead of shown.
+struct ArchiveFixture
+{
+    ArchiveFixture();
+    ~ArchiveFixture();
+
+    QString folder() const { return dir.path(); }
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    // A deadline that passes the save rule; returns its key.
+    qint64 addDeadline(const QDate &due, qint64 counterparty, qint64 amountUnits);
+    qint64 addCounterparty(const QString &name);
+    void addPartialPayment(qint64 amountUnits);
+
+    QTemporaryDir dir;
+    std::unique_ptr<TDataModule1> data;
+};

@@ -1,0 +1,134 @@
+#include "ArchiveFixture.h"
+
+#include "components/Clock.h"
+#include "components/Errors.h"
+#include "components/dialogs/MessageBox.h"
+#include "store/Schema.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace Schema::Campo;
+
+// The rules every save and delete of a deadline goes through, whatever window
+// asks for it.
+class TestRules : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ArchiveFixture> f;
+
+    int accontiRowsOf(qint64 deadline)
+    {
+        QSqlQuery q(f->data->ADOConnection1->database());
+        q.prepare(u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s);
+        q.addBindValue(deadline);
+        q.exec();
+        q.next();
+        return q.value(0).toInt();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        f = std::make_unique<ArchiveFixture>();
+    }
+
+    void cleanup()
+    {
+        f.reset();
+        Clock::setFixedNow({});
+    }
+
+    void saveIsRefusedWithTheFirstMissingValue_data()
+    {
+        QTest::addColumn<QVariant>("due");
+        QTest::addColumn<qint64>("counterparty");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("message");
+        const QVariant day = QDate(2026, 12, 20);
+        QTest::newRow("nothing at all") << QVariant() << qint64(0) << qint64(0)
+                                        << u"E\u00B4 necessario inserire la data di scadenza."_s;
+        QTest::newRow("the zero date") << QVariant(QDate(1899, 12, 30)) << qint64(1) << qint64(10000)
+                                       << u"E\u00B4 necessario inserire la data di scadenza."_s;
+        QTest::newRow("no counterparty") << day << qint64(0) << qint64(10000)
+                                         << u"E\u00B4 necessario inserire il destinatario."_s;
+        QTest::newRow("no amount") << day << qint64(1) << qint64(0)
+                                   << u"E\u00B4 necessario inserire l\u00B4Importo."_s;
+    }
+
+    void saveIsRefusedWithTheFirstMissingValue()
+    {
+        QFETCH(QVariant, due);
+        QFETCH(qint64, counterparty);
+        QFETCH(qint64, amount);
+        QFETCH(QString, message);
+        TableCursor *t = f->data->TabMovimenti;
+        t->append();
+        t->setValue(Data, due);
+        t->setValue(IDDestinatari, counterparty ? QVariant(counterparty) : QVariant());
+        t->setValue(Importo, amount ? QVariant::fromValue(Currency::fromUnits(amount)) : QVariant());
+        t->setValue(Descrizione, u"Affitto"_s);
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, t->post());
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().kind, MessageBox::Kind::Information);
+        QCOMPARE(shown.first().text, message);
+        QCOMPARE(t->state(), DataSet::State::Insert);
+        QCOMPARE(t->asText(Descrizione), u"Affitto"_s);
+        t->cancel();
+        QCOMPARE(t->recordCount(), 0);
+    }
+
+    void aNegativeAmountIsAcceptable()
+    {
+        const qint64 who = f->addCounterparty(u"Rossi"_s);
+        f->addDeadline(QDate(2026, 12, 20), who, -50000);
+        QCOMPARE(f->data->TabMovimenti->recordCount(), 1);
+        QVERIFY(MessageBox::takeShown().isEmpty());
+    }
+
+    void deletingADeadlineTakesItsPartialPaymentsFirst()
+    {
+        const qint64 who = f->addCounterparty(u"Rossi"_s);
+        const qint64 other = f->addDeadline(QDate(2026, 12, 1), who, 10000);
+        f->addPartialPayment(1000);
+        const qint64 doomed = f->addDeadline(QDate(2026, 12, 2), who, 20000);
+        for (int i = 0; i < 3; ++i)
+            f->addPartialPayment(1000 * (i + 1));
+        QCOMPARE(accontiRowsOf(doomed), 3);
+
+        f->data->TabMovimenti->locate(TrRowId, doomed);
+        f->data->TabMovimenti->deleteRecord();
+
+        QCOMPARE(accontiRowsOf(doomed), 0);
+        QCOMPARE(accontiRowsOf(other), 1);
+        QCOMPARE(f->data->TabMovimenti->recordCount(), 1);
+        QCOMPARE(f->data->TabAcconti->recordCount(), 0);
+        QVERIFY(f->data->TabAcconti->isFiltered());
+        QCOMPARE(f->data->TabAcconti->filterText(), u"IDMovimento = %1"_s.arg(doomed));
+    }
+
+    void aNewPartialPaymentBelongsToTheCurrentDeadlineAndToday()
+    {
+        const qint64 who = f->addCounterparty(u"Rossi"_s);
+        const qint64 deadline = f->addDeadline(QDate(2026, 12, 20), who, 10000);
+        f->addDeadline(QDate(2026, 12, 21), who, 10000);
+        f->data->TabMovimenti->locate(TrRowId, deadline);
+        f->data->TabAcconti->append();
+        QCOMPARE(f->data->TabAcconti->asInteger(IDMovimento), deadline);
+        QCOMPARE(f->data->TabAcconti->asDate(DataAcconto), QDate(2026, 12, 16));
+    }
+
+    void counterpartyNameIsLookedUp()
+    {
+        const qint64 who = f->addCounterparty(u"Rossi"_s);
+        f->addDeadline(QDate(2026, 12, 20), who, 10000);
+        QCOMPARE(f->data->TabMovimenti->asText(NomeDestinatario), u"Rossi"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRules)
+#include "tst_rules.moc"
