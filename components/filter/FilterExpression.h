@@ -1,0 +1,67 @@
+#pragma once
+
+#include "components/recordstore/Field.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Where a named field sits in a record and how its values are held.
+struct FilterField
+{
+    int index = -1;
+    FieldType type = FieldType::Text;
+};
+
+// Maps a field name written in a filter to its column; it decides how names
+// compare (case-insensitively, as people type them).
+using FieldResolver = std::function<std::optional<FilterField>(const QString &name)>;
+
+// A filter criterion such as "Saldata = False AND Scadenza <= #2026-12-16#",
+// parsed once into a tree and then evaluated directly against records held in
+// memory. Filter texts may be typed by a person, so they are treated as
+// untrusted: nothing is ever handed to the database, malformed text throws
+// Error with an Italian message naming the problem and where it is, and
+// nesting is bounded. Literals are converted to their field's type while
+// parsing so that evaluating 100,000 records allocates and parses nothing.
+//
+// Beyond the plain grammar: "field NOT LIKE 'x'" is accepted, text may also
+// be "double quoted", and a LIKE pattern may hold sets such as [abc], [a-z]
+// or [!abc] (so "[*]" is a literal star). Dates are read as yyyy-MM-dd or
+// d/M/yyyy, inside quotes or #hashes#, never in the American order. Date-time
+// values compare by their wall-clock date and time, whatever their time zone.
+// A NULL compares as its type's default (0, 1899-12-30, false, empty text);
+// only IS [NOT] NULL tells it apart.
+//
+// Copies share the same immutable tree.
+class FilterExpression
+{
+public:
+    // Deeper nesting of parentheses and NOT is refused.
+    static constexpr int MaxDepth = 100;
+
+    // Blank text gives the empty expression, which matches every record.
+    static FilterExpression parse(const QString &text, const FieldResolver &resolver);
+
+    bool isEmpty() const;
+    bool matches(const RecordValues &record) const;
+
+    // Criteria text for `value` read back by parse() as the same value of
+    // `type`. An invalid (NULL) value gives "NULL", usable only after IS.
+    // Throws Error when the value cannot be held by a field of that type.
+    static QString literal(const QVariant &value, FieldType type);
+    // The name bare when it is a plain identifier, else [bracketed].
+    static QString fieldName(const QString &name);
+    // Text to put inside a LIKE pattern so that it matches itself: the
+    // wildcards * % ? _ and [ are written as one-character sets.
+    static QString likeEscape(const QString &text);
+
+    // Defined with the parser; named here only so the tree can be shared.
+    struct Node;
+
+private:
+    std::shared_ptr<const Node> m_root;
+};
