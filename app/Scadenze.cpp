@@ -1,0 +1,249 @@
+#include "app/Scadenze.h"
+
+#include "ui_Scadenze.h"
+
+#include "calendar/Home.h"
+#include "components/Clock.h"
+#include "components/app/ActivationTracker.h"
+#include "components/dialogs/FileDialog.h"
+#include "components/recordstore/Query.h"
+#include "reminders/Ricorda_Scadenze.h"
+#include "store/DataModulo.h"
+#include "store/Schema.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Position of the interval box → milliseconds of the periodic check.
+constexpr int IntervalsMs[] = {300000, 600000, 1200000, 1800000, 3600000, 7200000, 10800000};
+
+}
+
+THomePage::THomePage(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::THomePage>())
+    , TimerScadenze(new QTimer(this))
+    , ControllaScade(new Query(nullptr, this))
+    , RxTrayIcon(new QSystemTrayIcon(this))
+    , PopupMenu1(new QMenu(this))
+    , NumFiltro(new QButtonGroup(this))
+{
+    ui->setupUi(this);
+    setObjectName(u"HomePage"_s);
+    setWindowIcon(QIcon(u":/icons/app-32.png"_s));
+    const QList<QRadioButton *> radios{ui->NumFiltro0, ui->NumFiltro1, ui->NumFiltro2, ui->NumFiltro3,
+                                       ui->NumFiltro4, ui->NumFiltro5, ui->NumFiltro6, ui->NumFiltro7};
+    for (int i = 0; i < radios.size(); ++i)
+        NumFiltro->addButton(radios[i], i);
+    ui->BtnRicorsivi->setVisible(false);
+    // The interval box starts with a text that matches none of its items.
+    ui->RitandoSegnaScade->setCurrentIndex(-1);
+    ui->RitandoSegnaScade->setEditText(u"5 Minuti"_s);
+    ui->cxArchivioAperto->setStyleSheet(u"color: navy;"_s);
+    ui->Label5->setForegroundRole(QPalette::Link);
+
+    ControllaScade->setObjectName(u"ControllaScade"_s);
+    // A deadline never marked either way (NULL, in archives made elsewhere)
+    // is open and must be reminded.
+    ControllaScade->setSql({u"SELECT * FROM Movimenti"_s, u"WHERE Movimenti.Data <= :DataAttuale AND"_s,
+                            u"(Movimenti.Saldata = False OR Movimenti.Saldata IS NULL)"_s, u"ORDER BY Movimenti.Data ASC"_s});
+    ControllaScade->setFieldTypes(Schema::movimenti().fields);
+
+    TimerScadenze->setObjectName(u"TimerScadenze"_s);
+    TimerScadenze->setInterval(1800000);
+    connect(TimerScadenze, &QTimer::timeout, this, &THomePage::TimerScadenzeTimer);
+    TimerScadenze->start();
+
+    buildTrayIcon();
+    wireCommands();
+    resize(1026, 752 + ui->MainMenu1->sizeHint().height());
+}
+
+THomePage::~THomePage() = default;
+
+void THomePage::buildTrayIcon()
+{
+    RxTrayIcon->setIcon(QIcon(u":/icons/tray-16.png"_s));
+    RxTrayIcon->icon().addFile(u":/icons/tray-24.png"_s);
+    RxTrayIcon->setToolTip(u"Gestione Scadenze"_s);
+    PopupMenu1->addAction(u"Visualizza Tempolibrio"_s, this, &THomePage::Apriprogramma1Click);
+    PopupMenu1->addAction(u"Visualizza Calendario"_s, this, &THomePage::Calendario1Click);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(u"Chiudi programma"_s, this, &THomePage::Chiudi1Click);
+    RxTrayIcon->setContextMenu(PopupMenu1);
+    connect(RxTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A right click only opens the menu; the first click of a double
+        // click has already restored the window.
+        if (reason == QSystemTrayIcon::Trigger)
+            RxTrayIconClick();
+    });
+}
+
+void THomePage::wireCommands()
+{
+    connect(ui->RiduciaIcona1, &QAction::triggered, this, &THomePage::RiduciaIcona1Click);
+    connect(ui->Chiudi1, &QAction::triggered, this, &THomePage::Chiudi1Click);
+    connect(ui->ApriArchivio1, &QAction::triggered, this, &THomePage::ApriArchivio1Click);
+    connect(ui->BitBtn7, &QToolButton::clicked, this, &THomePage::Chiudi1Click);
+    connect(ui->BitBtn6, &QToolButton::clicked, this, &THomePage::Calendario1Click);
+    connect(ui->BitBtn8, &QToolButton::clicked, this, &THomePage::BitBtn8Click);
+    connect(ui->BitBtn9, &QToolButton::clicked, this, &THomePage::BitBtn9Click);
+    connect(ui->RitandoSegnaScade, &QComboBox::activated, this, &THomePage::RitandoSegnaScadeChange);
+    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, &THomePage::CheckNoScadenzeClick);
+}
+
+void THomePage::setCalendario(TCalendario *calendario)
+{
+    m_calendario = calendario;
+}
+
+void THomePage::setDataModule(TDataModule1 *data)
+{
+    m_data = data;
+}
+
+void THomePage::setRicordaScadenze(TRicordaScadenze *ricorda)
+{
+    m_ricorda = ricorda;
+}
+
+void THomePage::setActivationTracker(ActivationTracker *tracker)
+{
+    tracker->watch(this);
+    connect(tracker, &ActivationTracker::activated, this, &THomePage::onWindowActivated);
+}
+
+void THomePage::onWindowActivated(QWidget *window, QWidget *previous)
+{
+    // Only coming from another window of ours (or the very first showing)
+    // counts: not a dialog closing, not the program getting the focus back.
+    if (window == this && previous != this)
+        FormActivate();
+}
+
+void THomePage::FormActivate()
+{
+    if (m_data)
+        ui->cxArchivioAperto->setText(m_data->archivioInUso());
+    AttivaFiltro();
+    BitBtn9Click();
+    if (!m_firstActivationDone) {
+        RitandoSegnaScadeChange();
+        ControllaScadenze();
+        m_firstActivationDone = true;
+    }
+}
+
+void THomePage::AttivaFiltro() {}
+
+void THomePage::BitBtn8Click() {}
+
+void THomePage::BitBtn9Click() {}
+
+void THomePage::RitandoSegnaScadeChange()
+{
+    const int position = ui->RitandoSegnaScade->currentIndex();
+    if (position < 0 || position >= int(std::size(IntervalsMs)))
+        return;
+    if (TimerScadenze->interval() != IntervalsMs[position])
+        TimerScadenze->setInterval(IntervalsMs[position]);
+}
+
+void THomePage::CheckNoScadenzeClick()
+{
+    if (ui->CheckNoScadenze->isChecked())
+        TimerScadenze->stop();
+    else if (!TimerScadenze->isActive())
+        TimerScadenze->start();
+}
+
+void THomePage::TimerScadenzeTimer()
+{
+    ControllaScadenze();
+}
+
+void THomePage::ControllaScadenze()
+{
+    ControllaScade->close();
+    ControllaScade->setParameter(0, Clock::today());
+    ControllaScade->open();
+    if (ControllaScade->recordCount() > 0 && m_ricorda) {
+        m_ricorda->show();
+        m_ricorda->raise();
+        m_ricorda->activateWindow();
+    }
+}
+
+void THomePage::RiduciaIcona1Click()
+{
+    // Without a notification area the hidden window could never come back.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    RxTrayIcon->show();
+    hide();
+}
+
+void THomePage::RxTrayIconClick()
+{
+    Apriprogramma1Click();
+}
+
+void THomePage::Apriprogramma1Click()
+{
+    RxTrayIcon->hide();
+    show();
+    raise();
+    activateWindow();
+}
+
+void THomePage::Calendario1Click()
+{
+    if (!m_calendario)
+        return;
+    m_calendario->show();
+    m_calendario->raise();
+    m_calendario->activateWindow();
+}
+
+void THomePage::Chiudi1Click()
+{
+    close();
+}
+
+void THomePage::closeEvent(QCloseEvent *event)
+{
+    RxTrayIcon->hide();
+    event->accept();
+    // The other windows may still be shown; closing this one ends the program.
+    QCoreApplication::quit();
+}
+
+void THomePage::ApriArchivio1Click()
+{
+    const bool timerWasRunning = TimerScadenze->isActive();
+    TimerScadenze->stop();
+    QString filter = u"Text Files (*.abs) (*.mdb)"_s;
+    const QString file = FileDialog::getOpenFileName(this, {}, {}, u"Tutti i file (*);;Text Files (*.abs) (*.mdb)"_s, &filter);
+    if (!file.isEmpty() && m_data) {
+        auto restoreTimer = qScopeGuard([&] {
+            if (timerWasRunning)
+                TimerScadenze->start();
+        });
+        m_data->ApriArchivio(file);
+        ui->cxArchivioAperto->setText(m_data->archivioInUso());
+        BitBtn9Click();
+        return;
+    }
+    if (timerWasRunning)
+        TimerScadenze->start();
+}

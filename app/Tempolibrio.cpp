@@ -1,0 +1,60 @@
+#include "app/Tempolibrio.h"
+
+#include "app/Scadenze.h"
+#include "calendar/Home.h"
+#include "components/Errors.h"
+#include "components/app/ActivationTracker.h"
+#include "components/dialogs/MessageBox.h"
+#include "reminders/Ricorda_Scadenze.h"
+#include "store/DataModulo.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "ui_Scadenze.h"
+
+Tempolibrio::Tempolibrio(const QString &programFolder)
+    : tracker(new ActivationTracker())
+    , HomePage(new THomePage())
+{
+    HomePage->setActivationTracker(tracker);
+    Calendario = new TCalendario(HomePage);
+    Calendario->setWindowFlag(Qt::Window);
+    tracker->watch(Calendario);
+    HomePage->setCalendario(Calendario);
+
+    DataModule1 = new TDataModule1(programFolder, HomePage);
+    DataModule1->setOverdueQuery(HomePage->ControllaScade);
+    HomePage->setDataModule(DataModule1);
+    Calendario->setDataModule(DataModule1);
+    try {
+        DataModule1->DataModuleCreate();
+    } catch (const Error &e) {
+        MessageBox::error(nullptr, e.message());
+    }
+
+    RicordaScadenze = new TRicordaScadenze(HomePage->ControllaScade, HomePage->TimerScadenze,
+                                           HomePage->ui->CheckNoScadenze, HomePage);
+    RicordaScadenze->setDataModule(DataModule1);
+    RicordaScadenze->setActivationTracker(tracker);
+    HomePage->setRicordaScadenze(RicordaScadenze);
+}
+
+Tempolibrio::~Tempolibrio()
+{
+    delete HomePage;
+    delete tracker;
+}
+
+void impostaLingua()
+{
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    auto *translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}

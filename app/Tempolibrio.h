@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class ActivationTracker;
+class TCalendario;
+class TDataModule1;
+class THomePage;
+class TRicordaScadenze;
+
+// The four long-lived objects of a run, created in the order that lets each
+// cross-reference resolve: the main window holds the overdue query that the
+// data module opens, and the reminder window reads that query.
+struct Tempolibrio
+{
+    // Never throws: an archive that cannot be opened is reported and the
+    // program goes on with the tables closed.
+    explicit Tempolibrio(const QString &programFolder);
+    ~Tempolibrio();
+
+    ActivationTracker *tracker;
+    THomePage *HomePage;
+    TCalendario *Calendario;
+    TDataModule1 *DataModule1;
+    TRicordaScadenze *RicordaScadenze;
+
+    Tempolibrio(const Tempolibrio &) = delete;
+    Tempolibrio &operator=(const Tempolibrio &) = delete;
+};
+
+// Italian texts for Qt's own dialogs, and Italian number and date formats
+// when the system names no locale.
+void impostaLingua();

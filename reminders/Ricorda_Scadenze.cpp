@@ -1,0 +1,100 @@
+#include "reminders/Ricorda_Scadenze.h"
+
+#include "ui_Ricorda_Scadenze.h"
+
+#include "components/app/ActivationTracker.h"
+#include "components/recordstore/Query.h"
+#include "store/DataModulo.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QSoundEffect>
+#include <QTimer>
+#include <QUrl>
+
+TRicordaScadenze::TRicordaScadenze(Query *controllaScade, QTimer *timerScadenze, QAbstractButton *checkNoScadenze,
+                                   QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+    , ui(std::make_unique<Ui::TRicordaScadenze>())
+    , Timer1(new QTimer(this))
+    , m_controllaScade(controllaScade)
+    , m_timerScadenze(timerScadenze)
+    , m_checkNoScadenze(checkNoScadenze)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("RicordaScadenze"));
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TRicordaScadenze::BitBtn1Click);
+    m_playAlarm = [this](const QString &file) { playAlarm(file); };
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(35000);
+    connect(Timer1, &QTimer::timeout, this, &TRicordaScadenze::Timer1Timer);
+    // Counting starts now, not when the window first appears.
+    Timer1->start();
+}
+
+TRicordaScadenze::~TRicordaScadenze() = default;
+
+void TRicordaScadenze::setDataModule(TDataModule1 *data)
+{
+    m_data = data;
+}
+
+void TRicordaScadenze::setActivationTracker(ActivationTracker *tracker)
+{
+    tracker->watch(this);
+    connect(tracker, &ActivationTracker::activated, this, [this](QWidget *window, QWidget *previous) {
+        if (window == this && previous != this)
+            FormActivate();
+    });
+}
+
+void TRicordaScadenze::FormActivate()
+{
+    // Looked for in the working directory at each activation: a missing file
+    // just means no sound.
+    const QFileInfo alarm(QDir::current().filePath(alarmFileName()));
+    if (alarm.exists())
+        m_playAlarm(alarm.absoluteFilePath());
+    if (!Timer1->isActive())
+        Timer1->start();
+    m_timerScadenze->stop();
+}
+
+void TRicordaScadenze::playAlarm(const QString &file)
+{
+    // The effect is made on first use so that a run that never reminds never
+    // touches the sound system.
+    if (!m_sound)
+        m_sound = new QSoundEffect(this);
+    m_sound->stop();
+    m_sound->setSource(QUrl::fromLocalFile(file));
+    m_sound->play();
+}
+
+void TRicordaScadenze::BitBtn1Click()
+{
+    Timer1->stop();
+    close();
+}
+
+void TRicordaScadenze::Timer1Timer()
+{
+    Timer1->stop();
+    close();
+}
+
+void TRicordaScadenze::FormCloseQuery()
+{
+    if (m_checkNoScadenze->isChecked())
+        return;
+    if (!m_timerScadenze->isActive())
+        m_timerScadenze->start();
+}
+
+void TRicordaScadenze::closeEvent(QCloseEvent *event)
+{
+    FormCloseQuery();
+    event->accept();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TRicordaScadenze;
+}
+class ActivationTracker;
+class DataGridView;
+class QAbstractButton;
+class QSoundEffect;
+class QTimer;
+class Query;
+class TDataModule1;
+
+// The small stay-on-top window listing the open deadlines that are due. It is
+// created hidden at start-up, shown by the overdue check, plays the alarm when
+// it becomes active and closes itself after a while.
+class TRicordaScadenze : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The overdue query, the periodic timer and the suppress box belong to
+    // the main window.
+    TRicordaScadenze(Query *controllaScade, QTimer *timerScadenze, QAbstractButton *checkNoScadenze,
+                     QWidget *parent = nullptr);
+    ~TRicordaScadenze() override;
+
+    void setDataModule(TDataModule1 *data);
+    void setActivationTracker(ActivationTracker *tracker);
+    // Tests listen instead of playing.
+    void setAlarmPlayer(std::function<void(const QString &file)> player) { m_playAlarm = std::move(player); }
+
+    static QString alarmFileName() { return QStringLiteral("Allarme.wav"); }
+
+    std::unique_ptr<Ui::TRicordaScadenze> ui;
+    DataGridView *cxGrid1 = nullptr;
+    QTimer *Timer1;
+
+    void FormActivate();
+    void BitBtn1Click();
+    void Timer1Timer();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCloseQuery();
+    void playAlarm(const QString &file);
+
+    Query *m_controllaScade;
+    QTimer *m_timerScadenze;
+    QAbstractButton *m_checkNoScadenze;
+    TDataModule1 *m_data = nullptr;
+    QSoundEffect *m_sound = nullptr;
+    std::function<void(const QString &)> m_playAlarm;
+};

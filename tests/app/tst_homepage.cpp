@@ -1,0 +1,195 @@
+#include "app/Scadenze.h"
+#include "app/Tempolibrio.h"
+#include "calendar/Home.h"
+#include "components/Clock.h"
+#include "components/Errors.h"
+#include "components/app/ActivationTracker.h"
+#include "components/dialogs/MessageBox.h"
+#include "reminders/Ricorda_Scadenze.h"
+#include "store/DataModulo.h"
+
+#include "ui_Scadenze.h"
+
+#include <QFile>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+// Start-up order, the activation rules of the main window and its ways out.
+class TestHomePage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Tempolibrio> m_program;
+
+    void start()
+    {
+        m_program = std::make_unique<Tempolibrio>(m_dir->path());
+    }
+
+    void pointConfigurationAt(const QString &archive)
+    {
+        QFile f(m_dir->filePath(u"Configura.txt"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("Database\tPath\r\n" + archive + "\t" + m_dir->path() + "\r\n").toUtf8());
+    }
+
+    void activate(QWidget *window) { m_program->tracker->markActive(window); }
+
+private Q_SLOTS:
+    void init()
+    {
+        Q_INIT_RESOURCE(icons);
+        MessageBox::setTestMode(true);
+        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup()
+    {
+        m_program.reset();
+        m_dir.reset();
+        Clock::setFixedNow({});
+        MessageBox::setTestMode(false);
+    }
+
+    void startsWithTheArchiveOpenAndWaitsForTheFirstActivation()
+    {
+        start();
+        THomePage *home = m_program->HomePage;
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
+        QVERIFY(home->ControllaScade->isOpen());
+        QVERIFY(m_program->Calendario->isHidden());
+        QVERIFY(m_program->RicordaScadenze->isHidden());
+        QCOMPARE(home->ui->cxArchivioAperto->text(), u"Archivio"_s);
+        QCOMPARE(home->TimerScadenze->interval(), 1800000);
+        QVERIFY(home->TimerScadenze->isActive());
+        QCOMPARE(home->ui->RitandoSegnaScade->currentText(), u"5 Minuti"_s);
+        QVERIFY(home->ui->BtnCancellaRicorsivi->isVisibleTo(home));
+        QVERIFY(!home->ui->BtnRicorsivi->isVisibleTo(home));
+        QCOMPARE(home->ui->cxPageControl1->currentIndex(), 0);
+    }
+
+    void firstActivationRunsItsStepsOnce()
+    {
+        start();
+        THomePage *home = m_program->HomePage;
+        activate(home);
+        QVERIFY(home->primaAttivazioneFatta());
+        QCOMPARE(home->ui->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
+
+        // A dialog of the main window closing, or the program getting the
+        // focus back: the last active window of ours is still the main one.
+        home->ui->cxArchivioAperto->setText(u"segno"_s);
+        activate(home);
+        QCOMPARE(home->ui->cxArchivioAperto->text(), u"segno"_s);
+
+        // Coming back from the calendar window runs the steps again.
+        activate(m_program->Calendario);
+        activate(home);
+        QCOMPARE(home->ui->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
+    }
+
+    void theFirstActivationAppliesTheChosenInterval()
+    {
+        start();
+        THomePage *home = m_program->HomePage;
+        home->ui->RitandoSegnaScade->setCurrentIndex(4);
+        activate(home);
+        QCOMPARE(home->TimerScadenze->interval(), 3600000);
+        home->ui->RitandoSegnaScade->setCurrentIndex(0);
+        activate(m_program->Calendario);
+        activate(home);
+        QCOMPARE(home->TimerScadenze->interval(), 3600000); // only on the first activation
+    }
+
+    void anArchiveThatCannotBeOpenedIsReportedOnceAndTheProgramRuns_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("foreign") << QByteArray(5000, '\x42');
+    }
+
+    void anArchiveThatCannotBeOpenedIsReportedOnceAndTheProgramRuns()
+    {
+        QFETCH(QByteArray, content);
+        const QString archive = m_dir->filePath(u"Altrove.mdb"_s);
+        if (!content.isEmpty()) {
+            QFile f(archive);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        pointConfigurationAt(archive);
+        start();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().kind, MessageBox::Kind::Error);
+        QVERIFY(shown.first().text.contains(archive));
+        QVERIFY(!m_program->DataModule1->TabMovimenti->isOpen());
+        QVERIFY(!QFile::exists(m_dir->filePath(u"Archivio.mdb"_s)));
+
+        // The overdue check fails on the closed query: reported by the
+        // application's handler, and tried again on the next activation.
+        THomePage *home = m_program->HomePage;
+        QVERIFY_THROWS_EXCEPTION(Error, activate(home));
+        QVERIFY(!home->primaAttivazioneFatta());
+        activate(m_program->Calendario);
+        QVERIFY_THROWS_EXCEPTION(Error, activate(home));
+        QVERIFY(!home->primaAttivazioneFatta());
+        QVERIFY(home->TimerScadenze->isActive());
+    }
+
+    void overdueDeadlinesShowTheReminderAtTheFirstActivation()
+    {
+        start();
+        TDataModule1 *data = m_program->DataModule1;
+        data->TabDestinatari->append();
+        data->TabDestinatari->setValue(u"Nome"_s, u"Rossi"_s);
+        data->TabDestinatari->post();
+        data->TabMovimenti->append();
+        data->TabMovimenti->setValue(u"Data"_s, QDate(2026, 12, 16));
+        data->TabMovimenti->setValue(u"IDDestinatari"_s, data->TabDestinatari->asInteger(u"IDDestinatari"_s));
+        data->TabMovimenti->setValue(u"Importo"_s, QVariant::fromValue(Currency::fromInteger(10)));
+        data->TabMovimenti->post();
+        m_program->HomePage->ui->CheckNoScadenze->setChecked(true); // the first check runs anyway
+        activate(m_program->HomePage);
+        QVERIFY(m_program->RicordaScadenze->isVisible());
+    }
+
+    void hidingWithoutANotificationAreaMinimises()
+    {
+        start();
+        THomePage *home = m_program->HomePage;
+        home->show();
+        home->RiduciaIcona1Click();
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            QVERIFY(home->isHidden());
+            QVERIFY(home->RxTrayIcon->isVisible());
+            home->RxTrayIconClick();
+            QVERIFY(home->isVisible());
+            QVERIFY(!home->RxTrayIcon->isVisible());
+        } else {
+            QVERIFY(home->isVisible());
+            QVERIFY(home->isMinimized());
+        }
+    }
+
+    void closingEndsFromEveryRoute()
+    {
+        start();
+        THomePage *home = m_program->HomePage;
+        home->show();
+        m_program->Calendario->show();
+        home->Chiudi1Click();
+        QVERIFY(home->isHidden());
+        QVERIFY(MessageBox::takeShown().isEmpty()); // no confirmation
+    }
+};
+
+QTEST_MAIN(TestHomePage)
+#include "tst_homepage.moc"
