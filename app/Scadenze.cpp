@@ -8,6 +8,7 @@
 #include "components/dialogs/FileDialog.h"
 #include "components/recordstore/Query.h"
 #include "reminders/Ricorda_Scadenze.h"
+#include "store/Comandi.h"
 #include "store/DataModulo.h"
 #include "store/Schema.h"
 
@@ -51,10 +52,7 @@ THomePage::THomePage(QWidget *parent)
     ui->Label5->setForegroundRole(QPalette::Link);
 
     ControllaScade->setObjectName(u"ControllaScade"_s);
-    // A deadline never marked either way (NULL, in archives made elsewhere)
-    // is open and must be reminded.
-    ControllaScade->setSql({u"SELECT * FROM Movimenti"_s, u"WHERE Movimenti.Data <= :DataAttuale AND"_s,
-                            u"(Movimenti.Saldata = False OR Movimenti.Saldata IS NULL)"_s, u"ORDER BY Movimenti.Data ASC"_s});
+    ControllaScade->setSql(Comandi::controllaScade());
     ControllaScade->setFieldTypes(Schema::movimenti().fields);
 
     TimerScadenze->setObjectName(u"TimerScadenze"_s);

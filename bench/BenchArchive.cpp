@@ -68,6 +68,7 @@ const BenchArchive &BenchArchive::get(int deadlines, int counterparties)
         slot->counterparties = counterparties;
         if (QFile::exists(slot->path))
             return *slot;
+        QDir().mkpath(folder);
         Connection c;
         c.setDataSource(slot->path);
         c.open(Engine::OpenMode::CreateIfMissing);

@@ -5,6 +5,7 @@
 #include "components/recordstore/Connection.h"
 #include "components/recordstore/Query.h"
 #include "components/recordstore/TableCursor.h"
+#include "store/Comandi.h"
 #include "store/DataModulo.h"
 #include "store/Schema.h"
 
@@ -18,8 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList overdueSql{u"SELECT * FROM Movimenti"_s, u"WHERE Movimenti.Data <= :DataAttuale AND"_s,
-                             u"Movimenti.Saldata = False"_s, u"ORDER BY Movimenti.Data ASC"_s};
 
 // Connecting and reading every deadline into the shared cursor, as a start-up does.
 void LoadDeadlines(benchmark::State &state)
@@ -44,7 +43,7 @@ void OverdueQuery(benchmark::State &state)
     c.setDataSource(archive.path);
     c.open();
     Query overdue(&c);
-    overdue.setSql(overdueSql);
+    overdue.setSql(Comandi::controllaScade());
     overdue.setFieldTypes(Schema::movimenti().fields);
     int rows = 0;
     for (auto _ : state) {

@@ -99,7 +99,8 @@ void createArchive(Connection &connection)
     QSqlQuery q(db);
     for (const TableDef &table : allTables())
         run(q, engine.createTableSql(table));
-    run(q, u"CREATE INDEX MovimentiAperti ON Movimenti (Saldata, Data)"_s);
+    // Only the open deadlines, in due-date order: what the overdue check reads.
+    run(q, u"CREATE INDEX MovimentiAperti ON Movimenti (Data) WHERE Saldata = 0 OR Saldata IS NULL"_s);
     run(q, u"CREATE INDEX MovimentiSerie ON Movimenti (TrGrpRow)"_s);
     run(q, u"CREATE INDEX AccontiMovimento ON Acconti (IDMovimento)"_s);
     if (!q.prepare(u"INSERT INTO Cadenza (IDCadenza, Descrizione) VALUES (?, ?)"_s))

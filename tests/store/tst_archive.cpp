@@ -1,5 +1,6 @@
 #include "components/Errors.h"
 #include "components/dialogs/MessageBox.h"
+#include "store/Comandi.h"
 #include "store/DataModulo.h"
 #include "store/Schema.h"
 
@@ -66,8 +67,7 @@ private Q_SLOTS:
     void firstStartWritesTheConfigurationAndCreatesTheDefaultArchive()
     {
         Query overdue(nullptr);
-        overdue.setSql({u"SELECT * FROM Movimenti"_s, u"WHERE Movimenti.Data <= :DataAttuale AND"_s,
-                        u"Movimenti.Saldata = False"_s, u"ORDER BY Movimenti.Data ASC"_s});
+        overdue.setSql(Comandi::controllaScade());
         TDataModule1 data(m_dir.path());
         data.setOverdueQuery(&overdue);
         data.DataModuleCreate();

@@ -1,0 +1,60 @@
+#include "list/Frm_CancellaScadenze.h"
+
+#include "ui_Frm_CancellaScadenze.h"
+
+#include "components/Clock.h"
+#include "components/dialogs/MessageBox.h"
+#include "components/recordstore/Query.h"
+#include "store/Comandi.h"
+#include "store/DataModulo.h"
+
+#include <QEvent>
+
+TFormCancellaScadenze::TFormCancellaScadenze(TDataModule1 *data, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowCloseButtonHint)
+    , ui(std::make_unique<Ui::TFormCancellaScadenze>())
+    , ADOQueryNScadenze(new Query(data->ADOConnection1, this))
+{
+    ui->setupUi(this);
+    ui->cxDataScadenze->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    ADOQueryNScadenze->setSql(Comandi::cancellaFinoA());
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormCancellaScadenze::BitBtn2Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TFormCancellaScadenze::~TFormCancellaScadenze() = default;
+
+QDate TFormCancellaScadenze::dataProposta(const QDate &oggi)
+{
+    return oggi.addMonths(-1);
+}
+
+void TFormCancellaScadenze::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TFormCancellaScadenze::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+    QDialog::changeEvent(event);
+}
+
+void TFormCancellaScadenze::FormActivate()
+{
+    ui->cxDataScadenze->setDate(dataProposta(Clock::today()));
+}
+
+void TFormCancellaScadenze::BitBtn2Click()
+{
+    if (MessageBox::question(this, QStringLiteral("ATTENZIONE !!!.. le scadenze verranno cancellate definitivamente. "
+                                                  "Vuoi proseguire"))
+        != MessageBox::Answer::Yes)
+        return;
+    // Bound as a date, so exactly the deadlines due on or before that day go.
+    ADOQueryNScadenze->setParameter(0, ui->cxDataScadenze->date());
+    ADOQueryNScadenze->execute();
+    MessageBox::notice(this, QStringLiteral("Cancellazione avvenuto con successo"));
+}
