@@ -1,6 +1,7 @@
 #include "components/Clock.h"
 #include "components/calendar/MonthCalendar.h"
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -199,8 +200,12 @@ private Q_SLOTS:
         QCOMPARE(spy.size(), 5);
         QCOMPARE(m_calendar->shownMonth(), 11);
 
-        // Once released, the mouse passing over days selects nothing.
-        QTest::mouseMove(m_calendar.get(), centreOf(nov(3)));
+        // Once released, the mouse passing over days selects nothing, even
+        // when a caller tracks the mouse (for tooltips, say).
+        m_calendar->setMouseTracking(true);
+        const QPoint over = centreOf(nov(3));
+        QMouseEvent hover(QEvent::MouseMove, over, m_calendar->mapToGlobal(over), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(m_calendar.get(), &hover);
         QCOMPARE(spy.size(), 5);
         QCOMPARE(m_calendar->firstSelected(), nov(10));
     }
@@ -295,11 +300,13 @@ private Q_SLOTS:
         QTest::newRow("page down a month")
             << start << QList<Press>{{Qt::Key_PageDown}} << QDate(2026, 12, 18) << QList{start} << 0;
         QTest::newRow("page up to a shorter month")
-            << QDate(2027, 3, 31) << QList<Press>{{Qt::Key_PageUp}} << QDate(2027, 2, 28) << QList{QDate(2027, 3, 31)} << 0;
+            << QDate(2027, 3, 31) << QList<Press>{{Qt::Key_PageUp}} << QDate(2027, 2, 28)
+            << QList{QDate(2027, 3, 31)} << 0;
         QTest::newRow("right over the month end")
             << nov(30) << QList<Press>{{Qt::Key_Right}} << QDate(2026, 12, 1) << QList{nov(30)} << 0;
         QTest::newRow("down over the year end")
-            << QDate(2026, 12, 28) << QList<Press>{{Qt::Key_Down}} << QDate(2027, 1, 4) << QList{QDate(2026, 12, 28)} << 0;
+            << QDate(2026, 12, 28) << QList<Press>{{Qt::Key_Down}} << QDate(2027, 1, 4)
+            << QList{QDate(2026, 12, 28)} << 0;
         QTest::newRow("home and end")
             << start << QList<Press>{{Qt::Key_End}, {Qt::Key_Home}} << nov(1) << QList{start} << 0;
 
@@ -322,7 +329,8 @@ private Q_SLOTS:
             << days(start, QDate(2026, 12, 18)) << 1;
 
         QTest::newRow("space selects the focus day alone")
-            << start << QList<Press>{{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Space}} << nov(20) << QList{nov(20)} << 1;
+            << start << QList<Press>{{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Space}} << nov(20) << QList{nov(20)}
+            << 1;
         QTest::newRow("enter selects the focus day alone")
             << start << QList<Press>{{Qt::Key_Left}, {Qt::Key_Return}} << nov(17) << QList{nov(17)} << 1;
         QTest::newRow("ctrl+space adds the focus day")
