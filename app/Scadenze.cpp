@@ -5,8 +5,13 @@
 #include "calendar/Home.h"
 #include "components/Clock.h"
 #include "components/app/ActivationTracker.h"
+#include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/recordstore/Query.h"
+#include "list/ComandiScadenze.h"
+#include "list/ElencoScadenze.h"
+#include "list/Frm_CancellaScadenze.h"
+#include "list/FiltroScadenze.h"
 #include "reminders/Ricorda_Scadenze.h"
 #include "store/Comandi.h"
 #include "store/DataModulo.h"
@@ -16,6 +21,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -38,6 +44,11 @@ THomePage::THomePage(QWidget *parent)
     , NumFiltro(new QButtonGroup(this))
 {
     ui->setupUi(this);
+    cxGrid1 = new DataGridView(ui->Panel2);
+    cxGrid1->setObjectName(u"cxGrid1"_s);
+    ui->Panel2Layout->addWidget(cxGrid1);
+    // Until a day is picked, the calendar filter covers today, as "Oggi" does.
+    m_primoGiorno = m_ultimoGiorno = Clock::today();
     setObjectName(u"HomePage"_s);
     setWindowIcon(QIcon(u":/icons/app-32.png"_s));
     const QList<QRadioButton *> radios{ui->NumFiltro0, ui->NumFiltro1, ui->NumFiltro2, ui->NumFiltro3,
@@ -62,6 +73,7 @@ THomePage::THomePage(QWidget *parent)
 
     buildTrayIcon();
     wireCommands();
+    wireFilterPanel();
     resize(1026, 752 + ui->MainMenu1->sizeHint().height());
 }
 
@@ -92,10 +104,31 @@ void THomePage::wireCommands()
     connect(ui->ApriArchivio1, &QAction::triggered, this, &THomePage::ApriArchivio1Click);
     connect(ui->BitBtn7, &QToolButton::clicked, this, &THomePage::Chiudi1Click);
     connect(ui->BitBtn6, &QToolButton::clicked, this, &THomePage::Calendario1Click);
-    connect(ui->BitBtn8, &QToolButton::clicked, this, &THomePage::BitBtn8Click);
-    connect(ui->BitBtn9, &QToolButton::clicked, this, &THomePage::BitBtn9Click);
+    connect(ui->BitBtn3, &QToolButton::clicked, this, &THomePage::BitBtn3Click);
+    connect(ui->BitBtn4, &QToolButton::clicked, this, &THomePage::BitBtn4Click);
+    connect(ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, &THomePage::BtnCancellaRicorsiviClick);
+    connect(ui->Cancella1, &QAction::triggered, this, &THomePage::Cancella1Click);
     connect(ui->RitandoSegnaScade, &QComboBox::activated, this, &THomePage::RitandoSegnaScadeChange);
     connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, &THomePage::CheckNoScadenzeClick);
+}
+
+void THomePage::wireFilterPanel()
+{
+    connect(ui->cxCheckChiusi, &QCheckBox::toggled, this, &THomePage::cxCheckChiusiPropertiesChange);
+    connect(ui->cxCheckScaduti, &QCheckBox::toggled, this, &THomePage::cxCheckChiusiPropertiesChange);
+    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, &THomePage::cxCheckChiusiPropertiesChange);
+    connect(ui->cxCheckSoloChiusi, &QCheckBox::toggled, this, &THomePage::cxCheckSoloChiusiPropertiesChange);
+    connect(ui->cxComboFiltro, &QComboBox::currentIndexChanged, this, [this] { AttivaFiltro(true); });
+    connect(NumFiltro, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            AttivaFiltro(true);
+    });
+    connect(ui->cxCheckCalendario, &QCheckBox::toggled, this, &THomePage::cxCheckCalendarioPropertiesChange);
+    connect(ui->cxDateNavigator1, &MonthCalendar::selectionChanged, this, &THomePage::cxDateNavigator1SelectionChanged);
+    connect(ui->ButtonOggi, &QPushButton::clicked, this, &THomePage::ButtonOggiClick);
+    connect(ui->cxComboAccorpa, &QComboBox::currentIndexChanged, this, &THomePage::cxComboBox1PropertiesChange);
+    connect(ui->BitBtn8, &QToolButton::clicked, this, &THomePage::BitBtn8Click);
+    connect(ui->BitBtn9, &QToolButton::clicked, this, &THomePage::BitBtn9Click);
 }
 
 void THomePage::setCalendario(TCalendario *calendario)
@@ -106,6 +139,8 @@ void THomePage::setCalendario(TCalendario *calendario)
 void THomePage::setDataModule(TDataModule1 *data)
 {
     m_data = data;
+    ElencoScadenze::configura(cxGrid1, data);
+    connect(cxGrid1, &DataGridView::focusedRecordChanged, this, &THomePage::cxGrid1DBTableView1FocusedRecordChanged);
 }
 
 void THomePage::setRicordaScadenze(TRicordaScadenze *ricorda)
@@ -131,6 +166,7 @@ void THomePage::FormActivate()
 {
     if (m_data)
         ui->cxArchivioAperto->setText(m_data->archivioInUso());
+    cxGrid1->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
     AttivaFiltro();
     BitBtn9Click();
     if (!m_firstActivationDone) {
@@ -140,11 +176,96 @@ void THomePage::FormActivate()
     }
 }
 
-void THomePage::AttivaFiltro() {}
+void THomePage::AttivaFiltro(bool svuota)
+{
+    GridConditions &conditions = cxGrid1->conditions();
+    if (svuota) {
+        conditions.clear();
+    } else {
+        // The panel's own items are put back fresh; what the user typed stays.
+        for (int i = int(conditions.items().size()) - 1; i >= 0; --i)
+            if (conditions.items()[i].origin == GridCondition::Origin::Program)
+                conditions.removeAt(i);
+    }
+    FiltroScadenze::StatoPannello stato;
+    stato.nonChiusi = ui->cxCheckChiusi->isChecked();
+    stato.soloChiusi = ui->cxCheckSoloChiusi->isChecked();
+    stato.soloScaduti = ui->cxCheckScaduti->isChecked();
+    stato.visualizza = ui->cxComboFiltro->currentIndex();
+    stato.periodo = NumFiltro->checkedId();
+    stato.calendario = ui->cxCheckCalendario->isChecked();
+    stato.primoGiorno = m_primoGiorno;
+    stato.ultimoGiorno = m_ultimoGiorno;
+    for (const GridCondition &item : FiltroScadenze::condizioni(stato, Clock::today()))
+        conditions.add(item);
+    cxGrid1->applyConditions();
+}
 
-void THomePage::BitBtn8Click() {}
+void THomePage::cxCheckChiusiPropertiesChange()
+{
+    if (ui->cxCheckChiusi->isChecked())
+        ui->cxCheckSoloChiusi->setChecked(false);
+    AttivaFiltro(true);
+}
 
-void THomePage::BitBtn9Click() {}
+void THomePage::cxCheckSoloChiusiPropertiesChange()
+{
+    if (ui->cxCheckSoloChiusi->isChecked())
+        ui->cxCheckChiusi->setChecked(false);
+    AttivaFiltro(true);
+}
+
+void THomePage::cxCheckCalendarioPropertiesChange()
+{
+    if (ui->cxCheckCalendario->isChecked())
+        ButtonOggiClick();
+    AttivaFiltro(true);
+}
+
+void THomePage::cxDateNavigator1SelectionChanged(const QDate &primo, const QDate &ultimo)
+{
+    m_primoGiorno = primo;
+    m_ultimoGiorno = ultimo;
+    AttivaFiltro(true);
+}
+
+void THomePage::ButtonOggiClick()
+{
+    const QDate oggi = Clock::today();
+    {
+        const QSignalBlocker quiet(ui->cxDateNavigator1);
+        ui->cxDateNavigator1->selectOnly(oggi);
+    }
+    cxDateNavigator1SelectionChanged(oggi, oggi);
+}
+
+void THomePage::cxComboBox1PropertiesChange()
+{
+    for (const QString &column : FiltroScadenze::colonneAccorpabili())
+        cxGrid1->setGroupIndex(column, -1);
+    const QString chosen = FiltroScadenze::colonnaAccorpamento(ui->cxComboAccorpa->currentIndex());
+    if (!chosen.isEmpty())
+        cxGrid1->setGroupIndex(chosen, 0);
+    BitBtn9Click();
+}
+
+void THomePage::cxGrid1DBTableView1FocusedRecordChanged()
+{
+    const bool serie = m_data && m_data->TabMovimenti->currentRow() >= 0
+        && m_data->TabMovimenti->asInteger(Schema::Campo::Ricorsivo) == 1;
+    ui->BtnRicorsivi->setVisible(serie);
+    ui->BtnCancellaRicorsivi->setVisible(serie);
+}
+
+void THomePage::BitBtn8Click()
+{
+    cxGrid1->collapseAll();
+}
+
+void THomePage::BitBtn9Click()
+{
+    cxGrid1->expandAll();
+}
 
 void THomePage::RitandoSegnaScadeChange()
 {
@@ -244,4 +365,28 @@ void THomePage::ApriArchivio1Click()
     }
     if (timerWasRunning)
         TimerScadenze->start();
+}
+
+void THomePage::BitBtn3Click()
+{
+    ComandiScadenze::cancellaScadenza(this, m_data);
+}
+
+void THomePage::BitBtn4Click()
+{
+    ComandiScadenze::cambiaStato(this, m_data);
+}
+
+void THomePage::BtnCancellaRicorsiviClick()
+{
+    ComandiScadenze::cancellaSerie(this, m_data);
+}
+
+void THomePage::Cancella1Click()
+{
+    {
+        TFormCancellaScadenze dialog(m_data, this);
+        dialog.exec();
+    }
+    m_data->TabMovimenti->refresh();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QMainWindow>
 
 #include <memory>
@@ -8,6 +9,7 @@ namespace Ui {
 class THomePage;
 }
 class ActivationTracker;
+class DataGridView;
 class QButtonGroup;
 class QMenu;
 class QSystemTrayIcon;
@@ -40,6 +42,7 @@ public:
     QSystemTrayIcon *RxTrayIcon;
     QMenu *PopupMenu1;
     QButtonGroup *NumFiltro;
+    DataGridView *cxGrid1;
 
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }
 
@@ -56,7 +59,20 @@ public:
     void CheckNoScadenzeClick();
     void TimerScadenzeTimer();
     void ControllaScadenze();
-    void AttivaFiltro();
+    // Rebuilds the list's conditions from the panel. Emptying first also
+    // drops what the user typed into the list's filter row.
+    void AttivaFiltro(bool svuota = false);
+    void cxCheckChiusiPropertiesChange();
+    void cxCheckSoloChiusiPropertiesChange();
+    void cxCheckCalendarioPropertiesChange();
+    void cxDateNavigator1SelectionChanged(const QDate &primo, const QDate &ultimo);
+    void ButtonOggiClick();
+    void cxComboBox1PropertiesChange();
+    void cxGrid1DBTableView1FocusedRecordChanged();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BtnCancellaRicorsiviClick();
+    void Cancella1Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -64,10 +80,13 @@ protected:
 private:
     void buildTrayIcon();
     void wireCommands();
+    void wireFilterPanel();
     void onWindowActivated(QWidget *window, QWidget *previous);
 
     TCalendario *m_calendario = nullptr;
     TDataModule1 *m_data = nullptr;
     TRicordaScadenze *m_ricorda = nullptr;
     bool m_firstActivationDone = false;
+    QDate m_primoGiorno;
+    QDate m_ultimoGiorno;
 };

@@ -31,3 +31,7 @@ struct Tempolibrio
 // Italian texts for Qt's own dialogs, and Italian number and date formats
 // when the system names no locale.
 void impostaLingua();
+
+// The windows name the classic Windows faces; elsewhere they fall back to
+// faces of the same width, so captions fit where they were laid out.
+void impostaCaratteri();

@@ -1,6 +1,7 @@
 #include "app/Scadenze.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
+#include "components/app/WindowPlacement.h"
 
 int main(int argc, char *argv[])
 {
@@ -9,7 +10,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tempolibrio"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tempolibrio"));
     impostaLingua();
+    impostaCaratteri();
     Tempolibrio program(QCoreApplication::applicationDirPath());
+    centreOnScreen(program.HomePage);
     program.HomePage->show();
     return app.exec();
 }

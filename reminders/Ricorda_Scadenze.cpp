@@ -3,8 +3,11 @@
 #include "ui_Ricorda_Scadenze.h"
 
 #include "components/app/ActivationTracker.h"
+#include "components/app/WindowPlacement.h"
+#include "components/datagrid/DataGridView.h"
 #include "components/recordstore/Query.h"
 #include "store/DataModulo.h"
+#include "store/Schema.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -13,6 +16,9 @@
 #include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 TRicordaScadenze::TRicordaScadenze(Query *controllaScade, QTimer *timerScadenze, QAbstractButton *checkNoScadenze,
                                    QWidget *parent)
@@ -25,6 +31,11 @@ TRicordaScadenze::TRicordaScadenze(Query *controllaScade, QTimer *timerScadenze,
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("RicordaScadenze"));
+    auto *gridLayout = new QVBoxLayout(ui->cxGrid1Host);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    cxGrid1 = new DataGridView(ui->cxGrid1Host);
+    cxGrid1->setObjectName(u"cxGrid1"_s);
+    gridLayout->addWidget(cxGrid1);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TRicordaScadenze::BitBtn1Click);
     m_playAlarm = [this](const QString &file) { playAlarm(file); };
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -38,7 +49,21 @@ TRicordaScadenze::~TRicordaScadenze() = default;
 
 void TRicordaScadenze::setDataModule(TDataModule1 *data)
 {
+    using namespace Schema::Campo;
     m_data = data;
+    cxGrid1->setDataSet(m_controllaScade);
+    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Column1"_s, Data, u"Data Scadenza"_s, 80));
+    cxGrid1->addColumn(GridColumn::lookup(u"cxGrid1DBNominativo"_s, IDDestinatari, u"Nome"_s, data->TabDestinatari,
+                                          IDDestinatari, Nome, 150));
+    GridColumn importo = GridColumn::plain(u"cxGrid1DBTImporto"_s, Importo, Importo, 85);
+    importo.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    cxGrid1->addColumn(importo);
+    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Column2"_s, Descrizione, Descrizione, 220));
+    cxGrid1->setEditing(false);
+    cxGrid1->setInserting(false);
+    cxGrid1->setDeleting(false);
+    cxGrid1->setNavigatorVisible(false);
+    cxGrid1->setFilterRowVisible(false);
 }
 
 void TRicordaScadenze::setActivationTracker(ActivationTracker *tracker)
@@ -48,6 +73,12 @@ void TRicordaScadenze::setActivationTracker(ActivationTracker *tracker)
         if (window == this && previous != this)
             FormActivate();
     });
+}
+
+void TRicordaScadenze::showEvent(QShowEvent *event)
+{
+    centreOnScreen(this);
+    QWidget::showEvent(event);
 }
 
 void TRicordaScadenze::FormActivate()

@@ -11,6 +11,7 @@
 #include "ui_Scadenze.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,6 +160,23 @@ private Q_SLOTS:
         m_program->HomePage->ui->CheckNoScadenze->setChecked(true); // the first check runs anyway
         activate(m_program->HomePage);
         QVERIFY(m_program->RicordaScadenze->isVisible());
+    }
+
+    void seriesButtonsFollowTheFocusedDeadline()
+    {
+        start();
+        TDataModule1 *data = m_program->DataModule1;
+        THomePage *home = m_program->HomePage;
+        QSqlQuery q(data->ADOConnection1->database());
+        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
+        QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Ricorsivo) VALUES "
+                       "('2027-01-01', 1, 10000, NULL), ('2027-01-02', 1, 10000, 1), ('2027-01-03', 1, 10000, 0)"_s));
+        data->TabMovimenti->refresh();
+        for (const auto &[key, series] : {std::pair{1, false}, {2, true}, {3, false}, {2, true}}) {
+            data->TabMovimenti->locate(u"TrRowId"_s, key);
+            QCOMPARE(home->ui->BtnRicorsivi->isVisibleTo(home), series);
+            QCOMPARE(home->ui->BtnCancellaRicorsivi->isVisibleTo(home), series);
+        }
     }
 
     void hidingWithoutANotificationAreaMinimises()

@@ -2,6 +2,7 @@
 #include "components/Errors.h"
 #include "components/datagrid/DataGridModel.h"
 #include "components/recordstore/Connection.h"
+#include "components/recordstore/Query.h"
 #include "components/recordstore/TableCursor.h"
 
 #include <QAbstractItemModelTester>
@@ -522,6 +523,32 @@ private Q_SLOTS:
                  (QList<GridDistinctValue>{{u"Rossi Mario"_s, qint64(1)}, {u"Verdi Luca"_s, qint64(3)}}));
         QCOMPARE(m_model->distinctValues(Date),
                  (QList<GridDistinctValue>{{u"16/12/26"_s, QDate(2026, 12, 16)}, {u"21/12/26"_s, QDate(2026, 12, 21)}}));
+    }
+
+    void queryResultsShowButNeverEdit()
+    {
+        Query query(m_connection.get());
+        query.setSql({u"SELECT Id, Data, Descrizione FROM Movimenti WHERE TipoScadenza = :Tipo"_s});
+        query.setFieldTypes(entriesTable().fields);
+        query.setParameter(0, 1);
+        query.open();
+        DataGridModel model;
+        model.addColumn(GridColumn::plain(u"cxData"_s, u"Data"_s, u"Data"_s));
+        model.addColumn(GridColumn::plain(u"cxDescrizione"_s, u"Descrizione"_s, u"Descrizione"_s));
+        model.setDataSet(&query);
+        model.setEditable(true);
+        model.setSortColumn(0, Qt::DescendingOrder);
+        QStringList texts;
+        for (int r = 0; r < model.rowCount(); ++r)
+            texts << model.index(r, 1).data().toString();
+        QCOMPARE(texts, (QStringList{u"assicurazione"_s, u"Affitto 50% garage"_s, u"Bolletta luce"_s}));
+        QCOMPARE(model.index(0, 0).data().toString(), u"10/01/27"_s);
+        QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
+        QVERIFY_THROWS_EXCEPTION(Error, model.setCellValue(0, 1, u"x"_s));
+        query.close();
+        query.setParameter(0, 0);
+        query.open();
+        QCOMPARE(model.rowCount(), 3);
     }
 
     void cellEditsGoThroughTheCursor()

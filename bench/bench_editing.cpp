@@ -1,0 +1,54 @@
+#include "BenchArchive.h"
+
+#include "components/dialogs/MessageBox.h"
+#include "editing/SerieScadenze.h"
+#include "store/DataModulo.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+using namespace Schema::Campo;
+
+namespace {
+
+// A new series saved as the deadline dialog saves it: instalment 1 posted and
+// marked, then the others generated, on a data module over a large archive.
+void GenerateSeries(benchmark::State &state)
+{
+    const int quante = int(state.range(0));
+    QTemporaryDir folder;
+    QFile::copy(BenchArchive::get(100000).path, folder.filePath(u"Archivio.mdb"_s));
+    MessageBox::setTestMode(true);
+    {
+        TDataModule1 data(folder.path());
+        data.DataModuleCreate();
+        TableCursor *t = data.TabMovimenti;
+        SerieScadenze serie(&data);
+        for (auto _ : state) {
+            t->append();
+            t->setValue(TipoScadenza, 1);
+            t->setValue(Data, QDate(2027, 1, 31));
+            t->setValue(IDDestinatari, 7);
+            t->setValue(Descrizione, u"Rata mutuo"_s);
+            t->setValue(Importo, QVariant::fromValue(Currency::fromUnits(-12500000)));
+            t->setValue(NumScadenze, quante);
+            t->setValue(IDCadenze, 3);
+            t->post();
+            t->edit();
+            t->setValue(NumeroScadenze, u"1"_s);
+            t->setValue(TrGrpRow, t->asInteger(TrRowId));
+            t->setValue(Ricorsivo, 1);
+            t->post();
+            serie.CreaScadenze(false);
+        }
+        state.SetItemsProcessed(state.iterations() * quante);
+    }
+    MessageBox::setTestMode(false);
+}
+BENCHMARK(GenerateSeries)->Arg(999)->Unit(benchmark::kMillisecond);
+
+} // namespace

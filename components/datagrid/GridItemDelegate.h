@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class DataGridModel;
+
+// Editors for the grid's cells, fitted to their field: text no longer than
+// the field holds, amounts and dates read as people type them, lookups
+// chosen from their source. It also leaves group captions to the view,
+// which draws them across the row.
+class GridItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit GridItemDelegate(DataGridModel *model, QObject *parent = nullptr);
+
+    // The editor open now, if any, so that the grid can commit or drop it
+    // before a navigator action.
+    QWidget *openEditor() const { return m_openEditor; }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    DataGridModel *m_model;
+    mutable QPointer<QWidget> m_openEditor;
+};

@@ -1,0 +1,114 @@
+#include "components/datagrid/GridTreeView.h"
+
+#include "components/datagrid/DataGridModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+constexpr int ExpanderWidth = 16;
+}
+
+GridTreeView::GridTreeView(DataGridModel *model, QWidget *parent) : QTreeView(parent), m_model(model)
+{
+    setRootIsDecorated(false);
+    setIndentation(0);
+}
+
+QRect GridTreeView::expanderRect(const QModelIndex &groupRow) const
+{
+    const int captionColumn = m_model->captionColumn();
+    if (captionColumn < 0 || captionColumn >= m_model->columnCount() || isColumnHidden(captionColumn))
+        return {};
+    const QRect cell = visualRect(groupRow.siblingAtColumn(captionColumn));
+    return QRect(cell.left(), cell.top(), ExpanderWidth, cell.height());
+}
+
+void GridTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    if (!m_model->isGroupRow(index))
+        return;
+    const int captionColumn = m_model->captionColumn();
+    if (captionColumn < 0 || captionColumn >= m_model->columnCount() || isColumnHidden(captionColumn))
+        return;
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    const QColor ink = palette().color(selected ? QPalette::HighlightedText : QPalette::Text);
+    QRect area = visualRect(index.siblingAtColumn(captionColumn));
+    area.setTop(option.rect.top());
+    area.setHeight(option.rect.height());
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ink);
+    const QPointF c = QRectF(expanderRect(index)).center();
+    if (isExpanded(index))
+        painter->drawPolygon(QPolygonF{{c.x() - 4, c.y() - 2}, {c.x() + 4, c.y() - 2}, {c.x(), c.y() + 3}});
+    else
+        painter->drawPolygon(QPolygonF{{c.x() - 2, c.y() - 4}, {c.x() + 3, c.y()}, {c.x() - 2, c.y() + 4}});
+    painter->restore();
+    area.setLeft(area.left() + ExpanderWidth);
+    int right = viewport()->width();
+    const int sumColumn = m_model->groupSumColumn();
+    if (sumColumn >= 0 && sumColumn != captionColumn && !isColumnHidden(sumColumn)) {
+        const int sumLeft = columnViewportPosition(sumColumn);
+        if (sumLeft > area.left())
+            right = sumLeft;
+    }
+    area.setRight(right - 1);
+    area.adjust(1, 0, -3, 0);
+    if (area.width() <= 0)
+        return;
+    QFont font = this->font();
+    font.setBold(true);
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(ink);
+    const QString caption = index.siblingAtColumn(captionColumn).data().toString();
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(font).elidedText(caption, Qt::ElideRight, area.width()));
+    painter->restore();
+}
+
+void GridTreeView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && m_model->isGroupRow(index)
+        && expanderRect(index).contains(event->position().toPoint())) {
+        setExpanded(index.siblingAtColumn(0), !isExpanded(index.siblingAtColumn(0)));
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void GridTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    QTreeView::mouseDoubleClickEvent(event);
+    // A double click on a group row opens or closes it, nothing more.
+    if (!m_model->isGroupRow(index))
+        Q_EMIT dataAreaDoubleClicked();
+}
+
+void GridTreeView::keyPressEvent(QKeyEvent *event)
+{
+    if (state() != EditingState) {
+        if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+            Q_EMIT insertRequested();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+            Q_EMIT deleteRequested();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            Q_EMIT cancelRequested();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTreeView>
+
+class DataGridModel;
+
+// The tree inside a data grid: group rows drawn with their own expander and
+// a caption across the row up to the sum cell (so that rows under a group
+// keep their columns' full width, with no tree indentation), double clicks
+// reported wherever they land on data, and the keys the program's grids have
+// always had for inserting and deleting.
+class GridTreeView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit GridTreeView(DataGridModel *model, QWidget *parent = nullptr);
+
+    // Lays the header and viewport out again after the header's height changed.
+    void relayout() { updateGeometries(); }
+
+Q_SIGNALS:
+    void dataAreaDoubleClicked();
+    void insertRequested();
+    void deleteRequested();
+    void cancelRequested();
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QRect expanderRect(const QModelIndex &groupRow) const;
+
+    DataGridModel *m_model;
+};

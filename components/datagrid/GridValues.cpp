@@ -1,0 +1,313 @@
+#include "components/datagrid/GridValues.h"
+
+#include "components/Clock.h"
+
+#include <QDateTime>
+
+#include <initializer_list>
+
+using namespace Qt::StringLiterals;
+
+namespace GridValues {
+
+namespace {
+
+constexpr qint64 MsecsPerDay = 86400000;
+
+std::optional<bool> parseBoolean(const QString &text)
+{
+    const QString word = text.trimmed();
+    for (const char16_t *yes : {u"sì", u"si", u"vero", u"true", u"1", u"s"})
+        if (word.compare(QStringView(yes), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const char16_t *no : {u"no", u"falso", u"false", u"0", u"n"})
+        if (word.compare(QStringView(no), Qt::CaseInsensitive) == 0)
+            return false;
+    return std::nullopt;
+}
+
+// Qt 6.4 reads "yy" as 19yy; people mean the year nearest to today.
+QDate nearestCentury(const QDate &date)
+{
+    const int base = Clock::today().year() - 50;
+    int year = base - base % 100 + date.year() % 100;
+    if (year < base)
+        year += 100;
+    return QDate(year, date.month(), date.day());
+}
+
+QString withFourDigitYears(QString format)
+{
+    if (!format.contains(u"yyyy"_s))
+        format.replace(u"yy"_s, u"yyyy"_s);
+    return format;
+}
+
+QString withShortDayMonth(QString format)
+{
+    format.replace(u"dd"_s, u"d"_s);
+    format.replace(u"MM"_s, u"M"_s);
+    return format;
+}
+
+std::optional<qint64> parseInteger(const QString &text, const QLocale &locale)
+{
+    bool ok = false;
+    qint64 n = locale.toLongLong(text.trimmed(), &ok);
+    if (!ok)
+        n = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+std::optional<Currency> parseCurrency(const QString &text, const QLocale &locale)
+{
+    if (auto amount = Currency::parse(text, locale))
+        return amount;
+    return Currency::parse(text, QLocale::c());
+}
+
+} // namespace
+
+qint64 integerOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return 0;
+    case QMetaType::LongLong: return *static_cast<const qint64 *>(v.constData());
+    case QMetaType::Int: return *static_cast<const int *>(v.constData());
+    case QMetaType::Bool: return *static_cast<const bool *>(v.constData()) ? 1 : 0;
+    default: return v.toLongLong();
+    }
+}
+
+qint64 currencyUnitsOf(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return static_cast<const Currency *>(v.constData())->units();
+    if (!v.isValid())
+        return 0;
+    return Currency::fromDouble(v.toDouble()).units();
+}
+
+bool booleanOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return *static_cast<const bool *>(v.constData());
+    return v.isValid() && v.toBool();
+}
+
+qint64 julianDayOf(const QVariant &v)
+{
+    QDate date;
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return ZeroDateJulianDay;
+    case QMetaType::QDate: date = *static_cast<const QDate *>(v.constData()); break;
+    case QMetaType::QDateTime: date = static_cast<const QDateTime *>(v.constData())->date(); break;
+    default: date = v.toDate(); break;
+    }
+    return date.isValid() ? date.toJulianDay() : ZeroDateJulianDay;
+}
+
+qint64 wallClockOf(const QVariant &v)
+{
+    QDateTime moment;
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return ZeroDateJulianDay * MsecsPerDay;
+    case QMetaType::QDate: return julianDayOf(v) * MsecsPerDay;
+    case QMetaType::QDateTime: moment = *static_cast<const QDateTime *>(v.constData()); break;
+    default: moment = v.toDateTime(); break;
+    }
+    if (!moment.isValid())
+        return ZeroDateJulianDay * MsecsPerDay;
+    return moment.date().toJulianDay() * MsecsPerDay + moment.time().msecsSinceStartOfDay();
+}
+
+qint64 keyOf(FieldType type, const QVariant &value)
+{
+    switch (type) {
+    case FieldType::Integer: return integerOf(value);
+    case FieldType::Currency: return currencyUnitsOf(value);
+    case FieldType::Boolean: return booleanOf(value) ? 1 : 0;
+    case FieldType::Date: return julianDayOf(value);
+    case FieldType::DateTime: return wallClockOf(value);
+    case FieldType::Text: return 0;
+    }
+    return 0;
+}
+
+bool isTextual(FieldType type)
+{
+    return type == FieldType::Text;
+}
+
+QString displayText(FieldType type, const QVariant &value, const QLocale &locale)
+{
+    switch (type) {
+    case FieldType::Integer:
+        return value.isValid() ? QString::number(integerOf(value)) : QString();
+    case FieldType::Currency:
+        return value.isValid() ? Currency::fromUnits(currencyUnitsOf(value)).toString(locale) : QString();
+    case FieldType::Boolean:
+        return booleanOf(value) ? u"Sì"_s : u"No"_s;
+    case FieldType::Date: {
+        const qint64 day = julianDayOf(value);
+        return day == ZeroDateJulianDay ? QString() : locale.toString(QDate::fromJulianDay(day), QLocale::ShortFormat);
+    }
+    case FieldType::DateTime: {
+        const QDateTime moment = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        return moment.isValid() && moment.date().toJulianDay() != ZeroDateJulianDay
+            ? locale.toString(moment, QLocale::ShortFormat)
+            : QString();
+    }
+    case FieldType::Text:
+        return value.toString();
+    }
+    return {};
+}
+
+QString editText(FieldType type, const QVariant &value, const QLocale &locale)
+{
+    if (!value.isValid())
+        return {};
+    switch (type) {
+    case FieldType::Currency: {
+        QString text = Currency::fromUnits(currencyUnitsOf(value)).toString(locale, Currency::Decimals, false);
+        const QString point = locale.decimalPoint();
+        const qsizetype dot = text.indexOf(point);
+        while (dot >= 0 && text.size() > dot + point.size() + 2 && text.endsWith(u'0'))
+            text.chop(1);
+        return text;
+    }
+    case FieldType::Date: {
+        const qint64 day = julianDayOf(value);
+        return day == ZeroDateJulianDay
+            ? QString()
+            : locale.toString(QDate::fromJulianDay(day), withFourDigitYears(locale.dateFormat(QLocale::ShortFormat)));
+    }
+    default:
+        return displayText(type, value, locale);
+    }
+}
+
+std::optional<QDate> parseDate(const QString &text, const QLocale &locale)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    const QString longYears = withFourDigitYears(shortFormat);
+    for (const QString &format : {longYears, withShortDayMonth(longYears)}) {
+        const QDate date = locale.toDate(trimmed, format);
+        if (date.isValid())
+            return date;
+    }
+    if (!shortFormat.contains(u"yyyy"_s)) {
+        for (const QString &format : {shortFormat, withShortDayMonth(shortFormat)}) {
+            const QDate date = locale.toDate(trimmed, format);
+            if (date.isValid()) {
+                const QDate adjusted = nearestCentury(date);
+                if (adjusted.isValid())
+                    return adjusted;
+            }
+        }
+    }
+    const QDate iso = QDate::fromString(trimmed, Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    return std::nullopt;
+}
+
+std::optional<QVariant> parseTyped(FieldType type, const QString &text, const QLocale &locale)
+{
+    if (text.trimmed().isEmpty())
+        return type == FieldType::Text && !text.isEmpty() ? std::optional<QVariant>(QVariant(text)) : QVariant();
+    switch (type) {
+    case FieldType::Integer:
+        if (const auto n = parseInteger(text, locale))
+            return QVariant(*n);
+        return std::nullopt;
+    case FieldType::Currency:
+        if (const auto amount = parseCurrency(text, locale))
+            return QVariant::fromValue(*amount);
+        return std::nullopt;
+    case FieldType::Boolean:
+        if (const auto truth = parseBoolean(text))
+            return QVariant(*truth);
+        return std::nullopt;
+    case FieldType::Date:
+        if (const auto date = parseDate(text, locale))
+            return QVariant(*date);
+        return std::nullopt;
+    case FieldType::DateTime: {
+        QDateTime moment = locale.toDateTime(text.trimmed(), QLocale::ShortFormat);
+        if (!moment.isValid())
+            moment = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+        if (!moment.isValid()) {
+            if (const auto date = parseDate(text, locale))
+                moment = date->startOfDay();
+        }
+        return moment.isValid() ? std::optional<QVariant>(QVariant(moment)) : std::nullopt;
+    }
+    case FieldType::Text:
+        return QVariant(text);
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariant> convert(FieldType type, const QVariant &value, const QLocale &locale)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    if (value.typeId() == QMetaType::QString && type != FieldType::Text)
+        return parseTyped(type, value.toString(), locale);
+    switch (type) {
+    case FieldType::Integer: {
+        if (value.metaType() == QMetaType::fromType<Currency>()) {
+            const Currency amount = value.value<Currency>();
+            if (amount.units() % Currency::Scale != 0)
+                return std::nullopt;
+            return QVariant(amount.units() / Currency::Scale);
+        }
+        if (value.typeId() == QMetaType::Double) {
+            const double d = value.toDouble();
+            if (d != double(qint64(d)))
+                return std::nullopt;
+        }
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        return ok ? std::optional<QVariant>(QVariant(n)) : std::nullopt;
+    }
+    case FieldType::Currency:
+        if (value.metaType() == QMetaType::fromType<Currency>())
+            return value;
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            return QVariant::fromValue(Currency::fromDouble(value.toDouble()));
+        if (value.canConvert<qint64>() && value.typeId() != QMetaType::Bool) {
+            bool ok = false;
+            const qint64 n = value.toLongLong(&ok);
+            if (ok)
+                return QVariant::fromValue(Currency::fromInteger(n));
+        }
+        return std::nullopt;
+    case FieldType::Boolean:
+        if (value.canConvert<bool>())
+            return QVariant(value.toBool());
+        return std::nullopt;
+    case FieldType::Date:
+        if (value.typeId() == QMetaType::QDate)
+            return value;
+        if (value.typeId() == QMetaType::QDateTime)
+            return QVariant(value.toDateTime().date());
+        return std::nullopt;
+    case FieldType::DateTime:
+        if (value.typeId() == QMetaType::QDateTime)
+            return value;
+        if (value.typeId() == QMetaType::QDate)
+            return QVariant(value.toDate().startOfDay());
+        return std::nullopt;
+    case FieldType::Text:
+        return QVariant(value.toString());
+    }
+    return std::nullopt;
+}
+
+}

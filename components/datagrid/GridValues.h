@@ -1,0 +1,50 @@
+#pragma once
+
+#include "components/recordstore/Field.h"
+#include "components/values/Currency.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Reading, writing and comparing the values a grid shows, by their field's
+// type. Ordering and conditions work on one 64-bit key per value, so that
+// 100,000 rows compare without converting QVariants in inner loops. As in
+// filter expressions, a NULL counts as its type's default: 0, false, the
+// zero date, empty text.
+namespace GridValues {
+
+// Julian day of 1899-12-30, the date a NULL date stands for.
+constexpr qint64 ZeroDateJulianDay = 2415019;
+
+qint64 integerOf(const QVariant &value);
+qint64 currencyUnitsOf(const QVariant &value);
+bool booleanOf(const QVariant &value);
+qint64 julianDayOf(const QVariant &value);
+qint64 wallClockOf(const QVariant &value); // milliseconds from the Julian epoch
+
+// The ordering key of a value of a non-text type.
+qint64 keyOf(FieldType type, const QVariant &value);
+bool isTextual(FieldType type);
+
+// Text of a raw value as a cell shows it; booleans, shown as check boxes,
+// give "Sì" or "No" for readers of the text.
+QString displayText(FieldType type, const QVariant &value, const QLocale &locale = QLocale());
+// The same value written for an editor: amounts without grouping and with
+// every significant decimal, dates with four-digit years.
+QString editText(FieldType type, const QVariant &value, const QLocale &locale = QLocale());
+
+// A date as people type it in `locale`: its short format (two-digit years
+// fall within fifty years of today), the same with four-digit years, or ISO.
+std::optional<QDate> parseDate(const QString &text, const QLocale &locale = QLocale());
+// A value of `type` from text typed by a person; blank text gives a NULL
+// value, text that is not a value of the type gives nullopt.
+std::optional<QVariant> parseTyped(FieldType type, const QString &text, const QLocale &locale = QLocale());
+// A value given by code (typed or as text) converted to the field's type,
+// or nullopt when it is none.
+std::optional<QVariant> convert(FieldType type, const QVariant &value, const QLocale &locale = QLocale());
+
+}

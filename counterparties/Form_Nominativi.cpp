@@ -1,0 +1,204 @@
+#include "counterparties/Form_Nominativi.h"
+
+#include "ui_Form_Nominativi.h"
+
+#include "components/Errors.h"
+#include "components/app/WindowPlacement.h"
+#include "components/datagrid/DataGridView.h"
+#include "components/datagrid/GridItemDelegate.h"
+#include "components/dialogs/MessageBox.h"
+#include "components/recordstore/Query.h"
+#include "store/DataModulo.h"
+#include "store/Schema.h"
+
+#include <QTreeView>
+
+using namespace Qt::StringLiterals;
+using namespace Schema::Campo;
+
+namespace {
+
+// Counted in the archive, not in the deadline cursor, so that deadlines
+// hidden by whatever filter the list has count as well. :TrRowIdInSospeso
+// names the deadline being edited when its pending counterparty is this one.
+QStringList usoDestinatario()
+{
+    return {u"SELECT COUNT(*) AS Quante FROM Movimenti"_s,
+            u"WHERE Movimenti.IDDestinatari = :IDDestinatari OR Movimenti.TrRowId = :TrRowIdInSospeso"_s};
+}
+
+}
+
+TFrmNominativi::TFrmNominativi(TDataModule1 *data, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , ui(std::make_unique<Ui::TFrmNominativi>())
+    , ADOQueryUsoDestinatario(new Query(data->ADOConnection1, this))
+    , m_data(data)
+{
+    ui->setupUi(this);
+    setObjectName(u"FrmNominativi"_s);
+    cxGrid1 = ui->cxGrid1;
+    ADOQueryUsoDestinatario->setSql(usoDestinatario());
+    ADOQueryUsoDestinatario->setFieldTypes({FieldDef::integer(u"Quante"_s)});
+    preparaGriglia();
+    m_data->TabDestinatari->setBeforeDeleteRule([this](TableCursor &cursor) { TabDestinatariBeforeDelete(cursor); });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmNominativi::BitBtn1Click);
+    connect(ui->BitBtn10, &QPushButton::clicked, this, &TFrmNominativi::BitBtn10Click);
+}
+
+TFrmNominativi::~TFrmNominativi()
+{
+    TableCursor *destinatari = m_data->TabDestinatari;
+    destinatari->setBeforeDeleteRule({});
+    // Destroyed without closing (its owner went away): a half-typed row must
+    // not stay pending on the shared cursor, and nobody is left to ask.
+    try {
+        if (destinatari->isEditing())
+            destinatari->cancel();
+        togliFiltro();
+    } catch (...) {
+    }
+}
+
+void TFrmNominativi::preparaGriglia()
+{
+    cxGrid1->setDataSet(m_data->TabDestinatari);
+    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Nome"_s, Nome, u"Descrizione"_s, 187));
+    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Indirizzo"_s, u"Indirizzo"_s, u"Indirizzo"_s, 206));
+    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Localita"_s, u"Localita"_s, u"Località"_s, 139));
+    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Provincia"_s, u"Provincia"_s, u"Provincia"_s, 55));
+    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1CAP"_s, u"CAP"_s, u"CAP"_s, 47));
+    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Note"_s, Note, u"Note"_s));
+    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Telefono"_s, u"Telefono"_s, u"Telefono"_s));
+    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Cellulare"_s, u"Cellulare"_s, u"Cellulare"_s));
+
+    cxGrid1->setEditing(true);
+    cxGrid1->setInserting(true);
+    cxGrid1->setDeleting(true);
+    cxGrid1->setDeleteConfirmation(u"Delete record?"_s);
+    cxGrid1->setNavigatorVisible(true);
+    cxGrid1->setNavigatorButtons(GridNavigator::First | GridNavigator::Prior | GridNavigator::Next
+                                 | GridNavigator::Last | GridNavigator::Insert | GridNavigator::Delete
+                                 | GridNavigator::Edit | GridNavigator::Post | GridNavigator::Cancel);
+    cxGrid1->setFilterRowVisible(true);
+    cxGrid1->setFilterRowInfoText(u"Clicca qui per definire un filtro"_s);
+    cxGrid1->setNoDataText(u"<Nessun Clienti/Fonritore visualizzato>"_s);
+    cxGrid1->setSortColumn(u"cxGrid1DBTableView1Nome"_s);
+}
+
+void TFrmNominativi::showEvent(QShowEvent *event)
+{
+    if (!m_centrato) {
+        centreOnScreen(this);
+        m_centrato = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void TFrmNominativi::BitBtn1Click()
+{
+    accept();
+}
+
+void TFrmNominativi::BitBtn10Click()
+{
+}
+
+void TFrmNominativi::done(int result)
+{
+    if (!salvaRigaInSospeso())
+        return;
+    try {
+        togliFiltro();
+    } catch (const Error &e) {
+        MessageBox::error(this, e.message());
+    }
+    QDialog::done(result);
+}
+
+bool TFrmNominativi::salvaRigaInSospeso()
+{
+    // What is still in a cell's editor belongs to the row as much as what
+    // has reached the cursor.
+    auto *delegate = qobject_cast<GridItemDelegate *>(cxGrid1->treeView()->itemDelegate());
+    if (QWidget *editor = delegate ? delegate->openEditor() : nullptr) {
+        Q_EMIT delegate->commitData(editor);
+        // A new name moves the row in the sorted list, and the view may have
+        // let go of the editor on the way.
+        if (delegate->openEditor() == editor)
+            Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    TableCursor *destinatari = m_data->TabDestinatari;
+    if (!destinatari->isEditing())
+        return true;
+    try {
+        // As when moving to another row: an untouched new row is dropped,
+        // never saved as an empty counterparty.
+        if (destinatari->isModified())
+            destinatari->post();
+        else
+            destinatari->cancel();
+    } catch (const Error &e) {
+        MessageBox::error(this, e.message());
+        return false;
+    } catch (const SilentAbort &) {
+        return false;
+    }
+    return true;
+}
+
+void TFrmNominativi::togliFiltro()
+{
+    if (!cxGrid1->conditions().isEmpty()) {
+        cxGrid1->conditions().clear();
+        cxGrid1->applyConditions();
+    }
+    // Choice lists elsewhere read the cursor's visible rows: left narrowed,
+    // it would hide counterparties from them.
+    TableCursor *destinatari = m_data->TabDestinatari;
+    if (destinatari->isFiltered() || !destinatari->filterText().isEmpty()) {
+        destinatari->setFiltered(false);
+        destinatari->setFilterText({});
+    }
+}
+
+QString TFrmNominativi::testoCancellazioneRifiutata(const QString &nome, qint64 scadenze)
+{
+    return scadenze == 1 ? u"Impossibile cancellare «%1»: è usato da 1 scadenza."_s.arg(nome)
+                         : u"Impossibile cancellare «%1»: è usato da %2 scadenze."_s.arg(nome).arg(scadenze);
+}
+
+void TFrmNominativi::TabDestinatariBeforeDelete(TableCursor &cursor)
+{
+    // With the filter hiding every row the cursor keeps a current record
+    // that nobody sees; it is not the one the user meant.
+    if (!cxGrid1->model()->isShown(cursor.currentRow()))
+        throw SilentAbort();
+    const qint64 usate = scadenzeDelDestinatario(cursor.asInteger(IDDestinatari));
+    if (usate == 0)
+        return;
+    MessageBox::information(this, testoCancellazioneRifiutata(cursor.asText(Nome), usate));
+    throw SilentAbort();
+}
+
+qint64 TFrmNominativi::scadenzeDelDestinatario(qint64 idDestinatario)
+{
+    // The deadline dialog may be open under this one (its "C/F" button) with
+    // this counterparty chosen but not saved yet. A deadline being moved to
+    // another counterparty still counts for this one: it may yet be cancelled.
+    TableCursor *movimenti = m_data->TabMovimenti;
+    const bool sceltoInSospeso = movimenti->isOpen() && movimenti->isEditing()
+        && movimenti->asInteger(IDDestinatari) == idDestinatario;
+    const bool nuovo = movimenti->state() == DataSet::State::Insert;
+
+    Query *query = ADOQueryUsoDestinatario;
+    query->close();
+    query->setParameter(u"IDDestinatari"_s, idDestinatario);
+    query->setParameter(u"TrRowIdInSospeso"_s, sceltoInSospeso && !nuovo ? movimenti->asInteger(TrRowId) : 0);
+    query->open();
+    qint64 usate = query->asInteger(u"Quante"_s);
+    query->close();
+    if (sceltoInSospeso && nuovo)
+        ++usate;
+    return usate;
+}

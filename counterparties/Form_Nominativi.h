@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TFrmNominativi;
+}
+class DataGridView;
+class Query;
+class TableCursor;
+class TDataModule1;
+
+// The register of counterparties. Its grid works on the shared counterparty
+// cursor itself, so a name added or changed here is what the deadline list
+// and the deadline dialog show at once. Created for each opening, shown
+// modally and discarded; nothing typed into it outlives it but the records.
+class TFrmNominativi : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TFrmNominativi(TDataModule1 *data, QWidget *parent = nullptr);
+    ~TFrmNominativi() override;
+
+    // The refusal shown when `scadenze` deadlines still name the counterparty.
+    static QString testoCancellazioneRifiutata(const QString &nome, qint64 scadenze);
+
+    std::unique_ptr<Ui::TFrmNominativi> ui;
+    DataGridView *cxGrid1;
+    Query *ADOQueryUsoDestinatario;
+
+public Q_SLOTS:
+    void BitBtn1Click();
+    void BitBtn10Click();
+    // Every way out (Chiudi, the close box, Esc) passes here: the row being
+    // edited is saved first, and a failed save keeps the dialog open.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void preparaGriglia();
+    bool salvaRigaInSospeso();
+    void togliFiltro();
+    void TabDestinatariBeforeDelete(TableCursor &cursor);
+    qint64 scadenzeDelDestinatario(qint64 idDestinatario);
+
+    TDataModule1 *m_data;
+    bool m_centrato = false;
+};

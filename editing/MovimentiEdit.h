@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+
+class DateBox;
+class QVariant;
+class SerieScadenze;
+class TDataModule1;
+class TableCursor;
+
+namespace Ui {
+class TModificaMovimenti;
+}
+
+// The deadline dialog: a new deadline (optionally the first of a series), an
+// existing deadline with its partial payments, or one more instalment of a
+// series. Its controls are bound to the current record of the shared
+// deadline cursor, which stays in insert or edit state while the dialog is
+// shown; the caller sets Modalita and AggiuntaSerie, runs it modally and
+// reads nothing back, since the list follows the shared cursor.
+class TModificaMovimenti : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TModificaMovimenti(TDataModule1 *data, QWidget *parent = nullptr);
+    ~TModificaMovimenti() override;
+
+    // 1 = a new deadline; 2 = edit the current deadline of TabMovimenti.
+    int Modalita = 1;
+    // 1 = add an instalment to the series of the current deadline (with
+    // Modalita = 1); any other value = no.
+    int AggiuntaSerie = 0;
+
+    // Opens the counterparty register modally over this dialog ("C/F");
+    // the main window wires it. The counterparty choice is read again when
+    // it returns.
+    std::function<void(QWidget *parent)> apriAnagrafica;
+
+    SerieScadenze *serie() const { return m_serie; }
+
+public Q_SLOTS:
+    // "Annulla", the close box and Escape all drop the pending changes: a
+    // new deadline left pending on the shared cursor would be saved by
+    // whatever moves the cursor next.
+    void reject() override;
+    // Every way out runs the partial-payment closing step first; when that
+    // is refused the dialog stays open.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Legame
+    {
+        QWidget *controllo;
+        std::function<void()> carica;
+        std::function<void()> lascia;
+    };
+
+    void FormShow();
+    void BitBtn2Click();
+    void BitBtn1Click();
+    void cxDBRadioTipoScadenzaClick(int id);
+    void cxDBCurrencyImportoExit();
+    void cxDBSpinScadenzeExit();
+    void cxDBLookupCadenzaChange(int index);
+    void cxButton1Click();
+    void CreaScadenze();
+    void AggiungiRicorsivo();
+    void FineRicorsivo();
+    void SommaAcconti();
+
+    void preparaLegami();
+    void preparaGrigliaAcconti();
+    void aggiornaNavigatore();
+    void cancellaAcconto();
+    void caricaDestinatari();
+    void caricaCadenze();
+    void caricaTutto();
+    bool lasciaControlloAttivo();
+    void scriviCampo(const QString &field, const QVariant &value);
+    void scriviTesto(const QString &field, const QString &text);
+    void scriviData(const QString &field, DateBox *box);
+    void annullaModifiche();
+    void centraSulloSchermo();
+    // Runs a step the way the application's error handler would: an Error
+    // is shown, a refusal has shown its own message. False when it failed.
+    bool esegui(const std::function<void()> &step);
+
+    Ui::TModificaMovimenti *ui;
+    QPointer<TDataModule1> m_data;
+    TableCursor *TabMovimenti;
+    TableCursor *TabAcconti;
+    SerieScadenze *m_serie;
+    QList<Legame> m_legami;
+    bool m_aperto = false;
+    bool m_aperturaFallita = false;
+    bool m_salvato = false;
+    bool m_destinatariDaRileggere = false;
+    int m_caricamentoSospeso = 0;
+};

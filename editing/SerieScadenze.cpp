@@ -1,0 +1,154 @@
+#include "editing/SerieScadenze.h"
+
+#include "components/Errors.h"
+#include "components/recordstore/Connection.h"
+#include "components/recordstore/Query.h"
+#include "editing/DateSerie.h"
+#include "store/DataModulo.h"
+#include "store/Schema.h"
+
+using namespace Qt::StringLiterals;
+using namespace Schema::Campo;
+
+SerieScadenze::SerieScadenze(TDataModule1 *data, QObject *parent)
+    : QObject(parent)
+    , ADOQueryNScadenze(new Query(data->ADOConnection1, this))
+    , ADOQueryMoviRi(new Query(data->ADOConnection1, this))
+    , m_data(data)
+{
+    ADOQueryNScadenze->setObjectName(u"ADOQueryNScadenze"_s);
+    ADOQueryNScadenze->setSql(
+        {u"UPDATE Movimenti"_s, u"SET  NumScadenze = :IDNScadenze"_s, u"WHERE TrGrpRow = :IDRighe"_s});
+
+    // NumeroScadenze is text: ordered as text, "10" would come before "2".
+    ADOQueryMoviRi->setObjectName(u"ADOQueryMoviRi"_s);
+    ADOQueryMoviRi->setSql({u"SELECT Descrizione, NumeroScadenze, TrGrpRow, Data"_s, u"FROM Movimenti"_s,
+                            u"WHERE TrGrpRow = :IDRighe"_s, u"ORDER BY CAST(NumeroScadenze AS INTEGER)"_s});
+    ADOQueryMoviRi->setFieldTypes(Schema::movimenti().fields);
+}
+
+void SerieScadenze::CreaScadenze(bool fineMese)
+{
+    TableCursor *t = m_data->TabMovimenti;
+    const qint64 cadenza = t->asInteger(IDCadenze);
+    const QVariant tipo = t->value(TipoScadenza);
+    const QVariant descrizione = t->value(Descrizione);
+    const QVariant destinatario = t->value(IDDestinatari);
+    const QVariant importo = t->value(Importo);
+    const qint64 serie = t->asInteger(TrRowId);
+    const qint64 quante = t->asInteger(NumScadenze);
+    const QVariant numDocumento = t->value(NumDocumento);
+    const QDate dataDocumento = t->asDate(DataDocumento);
+    const QDate prima = t->asDate(Data);
+
+    if (quante <= 1)
+        return;
+    if (quante > MassimoScadenze)
+        throw Error(QStringLiteral("Una serie può avere al massimo %1 scadenze.").arg(MassimoScadenze));
+
+    try {
+        // One transaction for the whole series: a half series is worse than
+        // none, and one commit instead of hundreds is what makes a long
+        // series quick to write.
+        Transaction transazione(*m_data->ADOConnection1);
+        QDate data = prima;
+        for (qint64 k = 2; k <= quante; ++k) {
+            data = DateSerie::successiva(data, cadenza, fineMese);
+            t->append();
+            t->setValue(TipoScadenza, tipo);
+            t->setValue(Descrizione, descrizione);
+            t->setValue(IDDestinatari, destinatario);
+            t->setValue(Importo, importo);
+            t->setValue(Data, data);
+            t->setValue(NumeroScadenze, QString::number(k));
+            t->setValue(TrGrpRow, serie);
+            t->setValue(Ricorsivo, 1);
+            t->setValue(IDCadenze, cadenza);
+            t->setValue(AnnoMese, DateSerie::annoMese(data));
+            t->setValue(Anno, DateSerie::anno(data));
+            t->setValue(NumScadenze, quante);
+            t->setValue(NumDocumento, numDocumento);
+            if (dataDocumento.isValid())
+                t->setValue(DataDocumento, dataDocumento);
+            t->post();
+        }
+        transazione.commit();
+    } catch (...) {
+        // The transaction has rolled back by now; the cursor still holds the
+        // rows it posted and must be brought back in line with the archive.
+        ripristinaDopoErrore(serie);
+        throw;
+    }
+}
+
+void SerieScadenze::ripristinaDopoErrore(qint64 primaScadenza)
+{
+    TableCursor *t = m_data->TabMovimenti;
+    // A refused or failed instalment is still pending; dropping it keeps the
+    // refresh below from trying to save it again.
+    if (t->isEditing())
+        t->cancel();
+    try {
+        t->refresh();
+        t->locate(TrRowId, primaScadenza);
+    } catch (...) {
+        // The first failure is the one worth reporting.
+    }
+}
+
+void SerieScadenze::AggiungiRicorsivo()
+{
+    const TableCursor *t = m_data->TabMovimenti;
+    m_descrizione = t->value(Descrizione);
+    m_importo = t->value(Importo);
+    m_destinatario = t->value(IDDestinatari);
+    m_tipo = t->value(TipoScadenza);
+    m_cadenza = t->asInteger(IDCadenze);
+    m_numScadenze = int(t->asInteger(NumScadenze));
+    m_serie = t->asInteger(TrGrpRow);
+    m_numDocumento = t->value(NumDocumento);
+    m_dataDocumento = t->value(DataDocumento);
+}
+
+void SerieScadenze::FineRicorsivo()
+{
+    if (m_serie == 0)
+        throw Error(QStringLiteral("La scadenza scelta non fa parte di una serie."));
+    if (m_numScadenze >= MassimoScadenze)
+        throw Error(QStringLiteral("La serie ha già %1 scadenze: non se ne possono aggiungere altre.")
+                        .arg(m_numScadenze));
+    TableCursor *t = m_data->TabMovimenti;
+    t->setValue(Descrizione, m_descrizione);
+    t->setValue(Importo, m_importo);
+    t->setValue(IDDestinatari, m_destinatario);
+    t->setValue(TipoScadenza, m_tipo);
+    t->setValue(IDCadenze, m_cadenza);
+    t->setValue(TrGrpRow, m_serie);
+    t->setValue(NumDocumento, m_numDocumento);
+    t->setValue(DataDocumento, m_dataDocumento);
+    t->setValue(NumScadenze, m_numScadenze);
+    t->setValue(NumeroScadenze, QString::number(m_numScadenze + 1));
+    t->setValue(Ricorsivo, 1);
+
+    // The highest number still present, not the count: instalments deleted
+    // one by one from the list leave the count behind.
+    ADOQueryMoviRi->close();
+    ADOQueryMoviRi->setParameter(0, m_serie);
+    ADOQueryMoviRi->open();
+    if (!ADOQueryMoviRi->isEmpty()) {
+        ADOQueryMoviRi->last();
+        const QDate ultima = ADOQueryMoviRi->asDate(Data);
+        if (ultima.isValid())
+            t->setValue(Data, DateSerie::passo(ultima, m_cadenza));
+    }
+    ADOQueryMoviRi->close();
+
+    ++m_numScadenze;
+}
+
+void SerieScadenze::AggiornaNumScadenze()
+{
+    ADOQueryNScadenze->setParameter(0, m_numScadenze);
+    ADOQueryNScadenze->setParameter(1, m_serie);
+    ADOQueryNScadenze->execute();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QVariant>
+
+class Query;
+class TDataModule1;
+
+// The instalment series of the deadline book: generating the instalments of
+// a new series from its first one, and adding one instalment at the end of
+// an existing series. Works on the data module's shared deadline cursor and
+// knows nothing of windows, so the deadline dialog and the benchmarks share
+// the same code.
+class SerieScadenze : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The instalment number is text of three characters.
+    static constexpr int MassimoScadenze = 999;
+
+    explicit SerieScadenze(TDataModule1 *data, QObject *parent = nullptr);
+
+    // The current deadline is instalment 1, saved and marked as the first of
+    // its series; appends and saves instalments 2 to NumScadenze. They are
+    // written in one transaction: on a failure none of them stays, the
+    // deadline cursor is re-read and back on instalment 1, and the error is
+    // thrown on.
+    void CreaScadenze(bool fineMese);
+
+    // Adding an instalment: remembers the series of the current deadline,
+    // before the new deadline is appended.
+    void AggiungiRicorsivo();
+    // Fills the deadline just appended as the next instalment of the
+    // remembered series, one step after its highest-numbered instalment.
+    void FineRicorsivo();
+    // After the new instalment was saved: every instalment of the series
+    // gets the new count (the cursors see it after their next refresh).
+    void AggiornaNumScadenze();
+
+    qint64 serieRicordata() const { return m_serie; }
+    int numScadenzeRicordato() const { return m_numScadenze; }
+
+    Query *ADOQueryNScadenze;
+    Query *ADOQueryMoviRi;
+
+private:
+    void ripristinaDopoErrore(qint64 primaScadenza);
+
+    TDataModule1 *m_data;
+
+    // The series deadline the dialog was opened on.
+    QVariant m_descrizione;
+    QVariant m_importo;
+    QVariant m_destinatario;
+    QVariant m_tipo;
+    qint64 m_cadenza = 0;
+    int m_numScadenze = 0;
+    qint64 m_serie = 0;
+    QVariant m_numDocumento;
+    QVariant m_dataDocumento;
+};

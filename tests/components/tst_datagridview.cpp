@@ -1,0 +1,576 @@
+#include "components/Clock.h"
+#include "components/Errors.h"
+#include "components/datagrid/DataGridView.h"
+#include "components/datagrid/GridFilterRow.h"
+#include "components/datagrid/GridHeader.h"
+#include "components/datagrid/GridItemDelegate.h"
+#include "components/dialogs/MessageBox.h"
+#include "components/recordstore/Connection.h"
+#include "components/recordstore/TableCursor.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Op = GridCondition::Operator;
+using Shown = MessageBox::Shown;
+using Kind = MessageBox::Kind;
+
+TableDef entriesTable()
+{
+    return {u"Movimenti"_s,
+            u"Id"_s,
+            {FieldDef::key(u"Id"_s), FieldDef::smallInt(u"TipoScadenza"_s), FieldDef::date(u"Data"_s),
+             FieldDef::text(u"Descrizione"_s, 40), FieldDef::integer(u"IDDestinatari"_s),
+             FieldDef::currency(u"Importo"_s), FieldDef::boolean(u"Saldata"_s)}};
+}
+
+TableDef partiesTable()
+{
+    return {u"Destinatari"_s, u"IDDestinatari"_s, {FieldDef::key(u"IDDestinatari"_s), FieldDef::text(u"Nome"_s, 40)}};
+}
+
+Currency amount(const char *text)
+{
+    return *Currency::parse(QString::fromLatin1(text), QLocale::c());
+}
+
+enum Column { Type, Date, Text, Party, Amount, Settled };
+
+} // namespace
+
+// The grid as a person uses it: focus shared with the data set, the filter
+// row and header drop-downs, the navigator, editing in place.
+class TestDataGridView : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Connection> m_connection;
+    TableCursor *m_entries = nullptr;
+    TableCursor *m_parties = nullptr;
+    std::unique_ptr<DataGridView> m_view;
+
+    void addEntry(int type, const QVariant &date, const QString &text, const QVariant &party, const char *value,
+                  bool settled)
+    {
+        m_entries->append();
+        m_entries->setValue(u"TipoScadenza"_s, type);
+        m_entries->setValue(u"Data"_s, date);
+        m_entries->setValue(u"Descrizione"_s, text);
+        m_entries->setValue(u"IDDestinatari"_s, party);
+        m_entries->setValue(u"Importo"_s, QVariant::fromValue(amount(value)));
+        m_entries->setValue(u"Saldata"_s, settled);
+        m_entries->post();
+    }
+
+    DataGridModel *model() const { return m_view->model(); }
+    QTreeView *tree() const { return m_view->treeView(); }
+    qint64 idOf(int dataSetRow) const { return m_entries->valueAt(dataSetRow, 0).toLongLong(); }
+    qint64 currentId() const { return m_entries->asInteger(u"Id"_s); }
+
+    int locate(qint64 id) const
+    {
+        for (int row = 0; row < m_entries->recordCount(); ++row)
+            if (idOf(row) == id)
+                return row;
+        return -1;
+    }
+
+    QList<qint64> shownIds() const
+    {
+        QList<qint64> ids;
+        for (int row : model()->shownRows())
+            ids << idOf(row);
+        return ids;
+    }
+
+    QModelIndex cell(qint64 id, int column) const { return model()->indexOfDataSetRow(locate(id), column); }
+
+    void click(const QModelIndex &index)
+    {
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(index).center());
+    }
+
+    QLineEdit *openEditor(const QModelIndex &index)
+    {
+        tree()->setCurrentIndex(index);
+        tree()->edit(index);
+        return qobject_cast<QLineEdit *>(qobject_cast<GridItemDelegate *>(tree()->itemDelegate())->openEditor());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        MessageBox::setTestMode(true);
+    }
+
+    void cleanupTestCase() { Clock::setFixedNow({}); }
+
+    void init()
+    {
+        QFile::remove(m_dir.filePath(u"view.db"_s));
+        m_connection = std::make_unique<Connection>();
+        m_connection->setDataSource(m_dir.filePath(u"view.db"_s));
+        m_connection->open(Engine::OpenMode::CreateIfMissing);
+        QSqlQuery q(m_connection->database());
+        QVERIFY(q.exec(m_connection->engine().createTableSql(entriesTable())));
+        QVERIFY(q.exec(m_connection->engine().createTableSql(partiesTable())));
+        m_parties = new TableCursor(m_connection.get(), partiesTable(), m_connection.get());
+        m_entries = new TableCursor(m_connection.get(), entriesTable(), m_connection.get());
+        m_parties->open();
+        m_entries->open();
+        for (const QString &name : {u"Rossi Mario"_s, u"Bianchi Anna"_s, u"Verdi Luca"_s}) {
+            m_parties->append();
+            m_parties->setValue(u"Nome"_s, name);
+            m_parties->post();
+        }
+        addEntry(0, QDate(2026, 12, 16), u"Affitto dicembre"_s, 1, "500", false);
+        addEntry(1, QDate(2026, 12, 14), u"Bolletta luce"_s, 2, "75.5", true);
+        addEntry(1, QDate(2026, 12, 21), u"Affitto garage"_s, 1, "0.5", false);
+        addEntry(0, QVariant(), u"L'acqua"_s, QVariant(), "-5", true);
+        addEntry(1, QDate(2027, 1, 10), u"Assicurazione"_s, 3, "1200", false);
+        addEntry(0, QDate(2026, 12, 17), u"Box"_s, 2, "1", true);
+        m_entries->first();
+
+        m_view = std::make_unique<DataGridView>();
+        m_view->addColumn(GridColumn::imageList(u"cxTipo"_s, u"TipoScadenza"_s, u"Tipo"_s,
+                                                {{0, QIcon(), u"Entrata"_s}, {1, QIcon(), u"Uscita"_s}}));
+        m_view->addColumn(GridColumn::plain(u"cxData"_s, u"Data"_s, u"Data"_s));
+        m_view->addColumn(GridColumn::plain(u"cxDescrizione"_s, u"Descrizione"_s, u"Descrizione"_s, 150));
+        m_view->addColumn(GridColumn::lookup(u"cxDestinatario"_s, u"IDDestinatari"_s, u"Destinatario"_s, m_parties,
+                                             u"IDDestinatari"_s, u"Nome"_s));
+        m_view->addColumn(GridColumn::plain(u"cxImporto"_s, u"Importo"_s, u"Importo"_s));
+        m_view->addColumn(GridColumn::plain(u"cxSaldata"_s, u"Saldata"_s, u"Saldata"_s, 50));
+        m_view->setDataSet(m_entries);
+        m_view->resize(700, 400);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        MessageBox::takeShown();
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_connection.reset();
+        MessageBox::setNextAnswers({});
+    }
+
+    void focusIsTheCurrentRecordBothWays()
+    {
+        m_view->setSortColumn(u"cxImporto"_s, Qt::DescendingOrder);
+        QSignalSpy focus(m_view.get(), &DataGridView::focusedRecordChanged);
+        m_entries->moveTo(locate(3));
+        QCOMPARE(m_view->focusedDataSetRow(), locate(3));
+        QCOMPARE(tree()->currentIndex().row(), 4); // fifth by amount
+        QCOMPARE(focus.count(), 1);
+        click(cell(5, Text));
+        QCOMPARE(currentId(), 5);
+        QCOMPARE(m_view->focusedDataSetRow(), locate(5));
+        QCOMPARE(focus.count(), 2);
+    }
+
+    void aRefusedMoveKeepsTheFocusWhereTheRecordIs_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QList<Shown>>("shown");
+        QTest::newRow("error") << false << QList<Shown>{{Kind::Error, {}, u"Importo mancante."_s}};
+        QTest::newRow("silent abort") << true << QList<Shown>{};
+    }
+
+    void aRefusedMoveKeepsTheFocusWhereTheRecordIs()
+    {
+        QFETCH(bool, silent);
+        QFETCH(QList<Shown>, shown);
+        m_entries->setBeforePostRule([silent](TableCursor &) {
+            if (silent)
+                throw SilentAbort();
+            throw Error(u"Importo mancante."_s);
+        });
+        m_entries->moveTo(locate(2));
+        m_entries->edit();
+        m_entries->setValue(u"Descrizione"_s, u"Bolletta gas"_s);
+        click(cell(5, Text));
+        QCOMPARE(currentId(), 2);
+        QCOMPARE(m_view->focusedDataSetRow(), locate(2));
+        QTest::qWait(1); // the deferred repair after the mouse press
+        QVERIFY(tree()->selectionModel()->isSelected(cell(2, Text)));
+        QVERIFY(!tree()->selectionModel()->isSelected(cell(5, Text)));
+        QList<Shown> actual = MessageBox::takeShown();
+        for (Shown &s : actual)
+            s.caption.clear();
+        QCOMPARE(actual, shown);
+        m_entries->setBeforePostRule({});
+    }
+
+    void doubleClicksOnDataAreReported()
+    {
+        m_view->setGroupIndex(u"cxDestinatario"_s, 0);
+        m_view->expandAll();
+        QSignalSpy clicks(m_view.get(), &DataGridView::doubleClicked);
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(cell(1, Text)).center());
+        QCOMPARE(clicks.count(), 1);
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(10, tree()->viewport()->height() - 5));
+        QCOMPARE(clicks.count(), 2);
+        const QModelIndex group = model()->index(0, Text);
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(group).center());
+        QCOMPARE(clicks.count(), 2);
+    }
+
+    void navigatorButtonsSpeakAndHide()
+    {
+        m_view->setNavigatorVisible(true);
+        const auto buttons = m_view->navigator()->findChildren<QToolButton *>();
+        QCOMPARE(buttons.size(), 10);
+        for (QToolButton *button : buttons) {
+            QVERIFY(!button->accessibleName().isEmpty());
+            QCOMPARE(button->toolTip(), button->accessibleName());
+            QVERIFY(!button->icon().isNull() || !button->text().isEmpty());
+        }
+        QCOMPARE(m_view->navigator()->button(GridNavigator::Post)->toolTip(), u"Conferma modifiche"_s);
+        m_view->setNavigatorButtons(GridNavigator::First | GridNavigator::Last | GridNavigator::Refresh);
+        QVERIFY(m_view->navigator()->button(GridNavigator::Last)->isVisible());
+        QVERIFY(!m_view->navigator()->button(GridNavigator::Insert)->isVisible());
+    }
+
+    void navigatorWalksInDisplayOrder()
+    {
+        m_view->setSortColumn(u"cxImporto"_s);
+        m_view->setNavigatorVisible(true);
+        m_view->navigator()->button(GridNavigator::First)->click();
+        QCOMPARE(currentId(), 4);
+        m_view->navigator()->button(GridNavigator::Next)->click();
+        QCOMPARE(currentId(), 3);
+        m_view->navigator()->button(GridNavigator::Last)->click();
+        QCOMPARE(currentId(), 5);
+        m_view->navigator()->button(GridNavigator::Prior)->click();
+        QCOMPARE(currentId(), 1);
+    }
+
+    void deletingAsksFirst_data()
+    {
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<MessageBox::Answer>("answer");
+        QTest::addColumn<QList<Shown>>("asked");
+        QTest::addColumn<int>("remaining");
+        const QString standard = u"Cancellare il record?"_s;
+        QTest::newRow("confirmed") << true << QString() << MessageBox::Answer::Yes
+                                   << QList<Shown>{{Kind::Question, {}, standard}} << 5;
+        QTest::newRow("refused") << true << QString() << MessageBox::Answer::No
+                                 << QList<Shown>{{Kind::Question, {}, standard}} << 6;
+        QTest::newRow("own wording") << true << u"Cancellare il pagamento?"_s << MessageBox::Answer::Yes
+                                     << QList<Shown>{{Kind::Question, {}, u"Cancellare il pagamento?"_s}} << 5;
+        QTest::newRow("not allowed") << false << QString() << MessageBox::Answer::Yes << QList<Shown>{} << 6;
+    }
+
+    void deletingAsksFirst()
+    {
+        QFETCH(bool, allowed);
+        QFETCH(QString, confirmation);
+        QFETCH(MessageBox::Answer, answer);
+        QFETCH(QList<Shown>, asked);
+        QFETCH(int, remaining);
+        m_view->setDeleting(allowed);
+        if (!confirmation.isEmpty())
+            m_view->setDeleteConfirmation(confirmation);
+        MessageBox::setNextAnswers({answer});
+        m_entries->moveTo(locate(3));
+        QTest::keyClick(tree(), Qt::Key_Delete, Qt::ControlModifier);
+        QList<Shown> actual = MessageBox::takeShown();
+        for (Shown &s : actual)
+            s.caption.clear();
+        QCOMPARE(actual, asked);
+        QCOMPARE(m_entries->recordCount(), remaining);
+        QCOMPARE(model()->shownRecordCount(), remaining);
+    }
+
+    void insertingAppendsAndStartsEditing()
+    {
+        m_view->setNavigatorVisible(true);
+        m_view->navigator()->button(GridNavigator::Insert)->click();
+        QCOMPARE(m_entries->state(), DataSet::State::Browse); // inserting not allowed
+        m_view->setInserting(true);
+        m_view->setEditing(true);
+        m_view->navigator()->button(GridNavigator::Insert)->click();
+        QCOMPARE(m_entries->state(), DataSet::State::Insert);
+        QCOMPARE(m_view->focusedDataSetRow(), m_entries->currentRow());
+        auto *editor = qobject_cast<QLineEdit *>(qobject_cast<GridItemDelegate *>(tree()->itemDelegate())->openEditor());
+        QVERIFY(editor);
+        QCOMPARE(tree()->currentIndex().column(), int(Date));
+        editor->setText(u"20/12/2026"_s);
+        m_view->navigator()->button(GridNavigator::Post)->click();
+        QCOMPARE(m_entries->state(), DataSet::State::Browse);
+        QCOMPARE(m_entries->asDate(u"Data"_s), QDate(2026, 12, 20));
+        QCOMPARE(model()->shownRecordCount(), 7);
+    }
+
+    void editsAreFittedToTheField()
+    {
+        m_view->setEditing(true);
+        QLineEdit *editor = openEditor(cell(2, Text));
+        QVERIFY(editor);
+        QCOMPARE(editor->maxLength(), 40);
+        QCOMPARE(editor->text(), u"Bolletta luce"_s);
+        editor->setText(u"Bolletta gas"_s);
+        m_view->postRecord();
+        QCOMPARE(m_entries->asText(u"Descrizione"_s), u"Bolletta gas"_s);
+
+        editor = openEditor(cell(2, Amount));
+        QCOMPARE(editor->text(), u"75,50"_s);
+        editor->setText(u"1.234,5"_s);
+        m_view->postRecord();
+        QCOMPARE(m_entries->asCurrency(u"Importo"_s), amount("1234.5"));
+
+        editor = openEditor(cell(2, Amount));
+        editor->setText(u"dodici"_s);
+        m_view->postRecord();
+        QCOMPARE(m_entries->asCurrency(u"Importo"_s), amount("1234.5"));
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+
+        // Leaving the row saves it, as the cursor does on any move.
+        editor = openEditor(cell(2, Text));
+        editor->setText(u"Bolletta acqua"_s);
+        click(cell(5, Text));
+        QCOMPARE(m_entries->state(), DataSet::State::Browse);
+        QSqlQuery q(m_connection->database());
+        QVERIFY(q.exec(u"SELECT Descrizione FROM Movimenti WHERE Id = 2"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"Bolletta acqua"_s);
+    }
+
+    void checkBoxesAndLookupsEditInPlace()
+    {
+        m_view->setEditing(true);
+        tree()->setCurrentIndex(cell(2, Party));
+        tree()->edit(cell(2, Party));
+        auto *combo = qobject_cast<QComboBox *>(qobject_cast<GridItemDelegate *>(tree()->itemDelegate())->openEditor());
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), u"Bianchi Anna"_s);
+        QCOMPARE(combo->count(), 4); // and an empty choice
+        combo->setCurrentIndex(combo->findText(u"Verdi Luca"_s));
+        m_view->postRecord();
+        QCOMPARE(m_entries->asInteger(u"IDDestinatari"_s), 3);
+        QCOMPARE(cell(2, Party).data().toString(), u"Verdi Luca"_s);
+
+        tree()->setCurrentIndex(cell(1, Settled));
+        QTest::keyClick(tree(), Qt::Key_Space);
+        QCOMPARE(m_entries->state(), DataSet::State::Edit);
+        QVERIFY(m_entries->asBoolean(u"Saldata"_s));
+
+        // A check box on another row saves this one first; a refusal stops
+        // both, with one message.
+        const auto clickCheckBox = [this](qint64 id) {
+            const QRect rect = tree()->visualRect(cell(id, Settled));
+            QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 9, rect.center().y()));
+        };
+        m_entries->setBeforePostRule([](TableCursor &) { throw Error(u"Data mancante."_s); });
+        clickCheckBox(3);
+        QCOMPARE(currentId(), 1);
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QVERIFY(!m_entries->valueAt(locate(3), m_entries->fieldIndex(u"Saldata"_s)).toBool());
+        m_entries->setBeforePostRule({});
+        clickCheckBox(3);
+        QCOMPARE(currentId(), 3);
+        QVERIFY(m_entries->asBoolean(u"Saldata"_s));
+        QVERIFY(m_entries->valueAt(locate(1), m_entries->fieldIndex(u"Saldata"_s)).toBool());
+    }
+
+    void readOnlyGridsOpenNoEditor()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+        tree()->setCurrentIndex(cell(2, Text));
+        tree()->edit(cell(2, Text));
+        QVERIFY(!qobject_cast<GridItemDelegate *>(tree()->itemDelegate())->openEditor());
+        QTest::keyClick(tree(), Qt::Key_Insert);
+        QCOMPARE(m_entries->state(), DataSet::State::Browse);
+    }
+
+    void noDataTextShowsWhenNoRowIsLeft()
+    {
+        m_view->setNoDataText(u"<Nessun Movimento Visualizzato>"_s);
+        QVERIFY(!m_view->noDataLabel()->isVisible());
+        m_view->conditions().add(u"Descrizione"_s, Op::Like, u"nulla"_s);
+        m_view->applyConditions();
+        QVERIFY(m_view->noDataLabel()->isVisible());
+        QCOMPARE(m_view->noDataLabel()->text(), u"<Nessun Movimento Visualizzato>"_s);
+        QCOMPARE(m_view->focusedDataSetRow(), -1);
+        m_view->conditions().clear();
+        m_view->applyConditions();
+        QVERIFY(!m_view->noDataLabel()->isVisible());
+    }
+
+    void conditionsMoveTheFocusOffAHiddenRecord()
+    {
+        m_entries->moveTo(locate(2));
+        m_view->conditions().add(u"Saldata"_s, Op::Equal, false);
+        m_view->applyConditions();
+        QCOMPARE(shownIds(), (QList<qint64>{1, 3, 5}));
+        QCOMPARE(currentId(), 1);
+        QCOMPARE(m_view->focusedDataSetRow(), m_entries->currentRow());
+        // Settling the focused record takes it out; the next row takes the focus.
+        m_entries->edit();
+        m_entries->setValue(u"Saldata"_s, true);
+        QCOMPARE(shownIds(), (QList<qint64>{1, 3, 5}));
+        m_entries->post();
+        QCOMPARE(shownIds(), (QList<qint64>{3, 5}));
+        QCOMPARE(currentId(), 3);
+    }
+
+    void filterRowTurnsTypingIntoConditions()
+    {
+        m_view->setFilterRowVisible(true);
+        m_view->setFilterRowInfoText(u"Clicca qui per filtrare i movimenti"_s);
+        GridFilterRow *row = m_view->filterRow();
+        QVERIFY(row->isVisible());
+        QVERIFY(row->infoButton()->isVisible());
+        QCOMPARE(row->infoButton()->text(), u"Clicca qui per filtrare i movimenti"_s);
+
+        auto *text = qobject_cast<QLineEdit *>(row->editor(Text));
+        auto *party = qobject_cast<QLineEdit *>(row->editor(Party));
+        auto *value = qobject_cast<QLineEdit *>(row->editor(Amount));
+        auto *settled = qobject_cast<QComboBox *>(row->editor(Settled));
+        QVERIFY(text && party && value && settled);
+        QCOMPARE(text->accessibleName(), u"Filtro Descrizione"_s);
+
+        text->setText(u"AFF"_s);
+        QCOMPARE(shownIds(), (QList<qint64>{1, 3}));
+        QVERIFY(!row->infoButton()->isVisible());
+        party->setText(u"rossi"_s);
+        value->setText(u"0,5"_s);
+        QCOMPARE(shownIds(), (QList<qint64>{3}));
+        QCOMPARE(m_view->conditions().toFilterText(),
+                 u"Descrizione LIKE '*AFF*' AND IDDestinatari = 1 AND Importo = 0.5"_s);
+        value->setText(u"0,"_s); // not yet an amount: no condition
+        QCOMPARE(shownIds(), (QList<qint64>{1, 3}));
+        settled->setCurrentIndex(settled->findText(u"No"_s));
+        QCOMPARE(shownIds(), (QList<qint64>{1, 3}));
+        text->clear();
+        QCOMPARE(shownIds(), (QList<qint64>{1, 3}));
+        QCOMPARE(m_view->conditions().items().size(), 2);
+
+        m_view->conditions().clear();
+        m_view->applyConditions();
+        QCOMPARE(party->text(), QString());
+        QCOMPARE(value->text(), QString());
+        QCOMPARE(settled->currentIndex(), 0);
+        QCOMPARE(model()->shownRecordCount(), 6);
+        QVERIFY(row->infoButton()->isVisible());
+    }
+
+    void headerDropDownFiltersOnAValue()
+    {
+        std::unique_ptr<QMenu> menu(m_view->createHeaderFilterMenu(Party));
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts, (QStringList{u"(Tutti)"_s, u"(Vuoto)"_s, u"Bianchi Anna"_s, u"Rossi Mario"_s, u"Verdi Luca"_s}));
+        menu->actions().at(3)->trigger();
+        QCOMPARE(shownIds(), (QList<qint64>{1, 3}));
+        QCOMPARE(m_view->conditions().items().size(), 1);
+        QCOMPARE(m_view->conditions().items().first().displayText, u"Rossi Mario"_s);
+        QCOMPARE(m_view->conditions().toFilterText(), u"IDDestinatari = 1"_s);
+
+        menu.reset(m_view->createHeaderFilterMenu(Party));
+        QVERIFY(menu->actions().at(3)->isChecked());
+        menu->actions().at(2)->trigger(); // replaces, does not add
+        QCOMPARE(shownIds(), (QList<qint64>{2, 6}));
+        menu.reset(m_view->createHeaderFilterMenu(Party));
+        menu->actions().at(0)->trigger();
+        QCOMPARE(model()->shownRecordCount(), 6);
+        QVERIFY(m_view->conditions().isEmpty());
+    }
+
+    void headerClicksSortAndTheArrowOpensTheDropDown()
+    {
+        GridHeader *header = m_view->header();
+        const int x = header->sectionViewportPosition(Amount) + 10;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+        QCOMPARE(shownIds(), (QList<qint64>{4, 3, 6, 2, 1, 5}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+        QCOMPARE(shownIds(), (QList<qint64>{5, 1, 2, 6, 3, 4}));
+
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->filterButtonRect(Text).center());
+        QCOMPARE(shownIds(), (QList<qint64>{5, 1, 2, 6, 3, 4}));
+        auto *menu = m_view->findChild<QMenu *>();
+        QVERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->actions().size(), 7);
+        menu->close();
+    }
+
+    void groupingHidesItsColumnAndKeepsSumsInSight()
+    {
+        m_view->setGroupIndex(u"cxDestinatario"_s, 0);
+        m_view->setGroupSum(u"cxImporto"_s);
+        QVERIFY(tree()->isColumnHidden(Party));
+        QVERIFY(!tree()->isColumnHidden(Amount));
+        m_view->collapseAll();
+        const QModelIndex rossi = model()->index(2, Amount);
+        QVERIFY(!tree()->isExpanded(rossi.siblingAtColumn(0)));
+        QCOMPARE(rossi.data().toString(), u"500,50"_s);
+        QVERIFY(tree()->visualRect(rossi).isValid());
+        QCOMPARE(model()->index(2, model()->captionColumn()).data().toString(), u"Destinatario: Rossi Mario (2)"_s);
+
+        m_view->expandAll();
+        m_view->conditions().add(u"Saldata"_s, Op::Equal, false);
+        m_view->applyConditions(); // a rebuild keeps what was open
+        for (int g = 0; g < model()->rowCount(); ++g)
+            QVERIFY(tree()->isExpanded(model()->index(g, 0)));
+        m_view->collapseAll();
+        m_view->conditions().clear();
+        m_view->applyConditions();
+        for (int g = 0; g < model()->rowCount(); ++g)
+            QVERIFY(!tree()->isExpanded(model()->index(g, 0)));
+
+        m_view->setGroupIndex(u"cxDestinatario"_s, -1);
+        QVERIFY(!tree()->isColumnHidden(Party));
+        QVERIFY(!model()->isGrouped());
+    }
+
+    void footerShowsTheTotalOfShownRows()
+    {
+        m_view->setFooterSum(u"cxImporto"_s);
+        QVERIFY(m_view->footerLabel()->isVisible());
+        QCOMPARE(m_view->footerLabel()->text(), u"1.772,00"_s);
+        m_view->conditions().add(u"Saldata"_s, Op::Equal, true);
+        m_view->applyConditions();
+        QCOMPARE(m_view->footerLabel()->text(), u"71,50"_s);
+        m_entries->moveTo(locate(6));
+        m_entries->edit();
+        m_entries->setValue(u"Importo"_s, QVariant::fromValue(amount("10")));
+        m_entries->post();
+        QCOMPARE(m_view->footerLabel()->text(), u"80,50"_s);
+        QCOMPARE(m_view->footerLabel()->accessibleName(), u"Totale Importo"_s);
+    }
+
+    void everyControlHasAName()
+    {
+        m_view->setNavigatorVisible(true);
+        m_view->setFilterRowVisible(true);
+        m_view->setNoDataText(u"<Nessun Movimento Visualizzato>"_s);
+        m_view->setFooterSum(u"cxImporto"_s);
+        QList<QWidget *> controls{m_view->noDataLabel(), m_view->footerLabel()};
+        for (QWidget *widget : m_view->findChildren<QWidget *>())
+            if (widget->focusPolicy() != Qt::NoFocus)
+                controls << widget;
+        QVERIFY(controls.size() > 20);
+        for (QWidget *widget : std::as_const(controls))
+            QVERIFY2(!widget->accessibleName().isEmpty(), widget->metaObject()->className());
+    }
+};
+
+QTEST_MAIN(TestDataGridView)
+#include "tst_datagridview.moc"
