@@ -8,6 +8,8 @@
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/recordstore/Query.h"
+#include "counterparties/Form_Nominativi.h"
+#include "editing/MovimentiEdit.h"
 #include "list/ComandiScadenze.h"
 #include "list/ElencoScadenze.h"
 #include "list/Frm_CancellaScadenze.h"
@@ -21,6 +23,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -104,6 +107,10 @@ void THomePage::wireCommands()
     connect(ui->ApriArchivio1, &QAction::triggered, this, &THomePage::ApriArchivio1Click);
     connect(ui->BitBtn7, &QToolButton::clicked, this, &THomePage::Chiudi1Click);
     connect(ui->BitBtn6, &QToolButton::clicked, this, &THomePage::Calendario1Click);
+    connect(ui->BitBtn1, &QToolButton::clicked, this, &THomePage::BitBtn1Click);
+    connect(ui->BitBtn2, &QToolButton::clicked, this, &THomePage::BitBtn2Click);
+    connect(ui->BtnRicorsivi, &QToolButton::clicked, this, &THomePage::BtnRicorsiviClick);
+    connect(ui->BitBtn5, &QToolButton::clicked, this, &THomePage::BitBtn5Click);
     connect(ui->BitBtn3, &QToolButton::clicked, this, &THomePage::BitBtn3Click);
     connect(ui->BitBtn4, &QToolButton::clicked, this, &THomePage::BitBtn4Click);
     connect(ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, &THomePage::BtnCancellaRicorsiviClick);
@@ -141,6 +148,7 @@ void THomePage::setDataModule(TDataModule1 *data)
     m_data = data;
     ElencoScadenze::configura(cxGrid1, data);
     connect(cxGrid1, &DataGridView::focusedRecordChanged, this, &THomePage::cxGrid1DBTableView1FocusedRecordChanged);
+    connect(cxGrid1, &DataGridView::doubleClicked, this, &THomePage::cxGrid1DBTableView1DblClick);
 }
 
 void THomePage::setRicordaScadenze(TRicordaScadenze *ricorda)
@@ -389,4 +397,59 @@ void THomePage::Cancella1Click()
         dialog.exec();
     }
     m_data->TabMovimenti->refresh();
+}
+
+void THomePage::riprendiControllo()
+{
+    if (!ui->CheckNoScadenze->isChecked() && !TimerScadenze->isActive())
+        TimerScadenze->start();
+}
+
+void THomePage::apriScadenza(int modalita, int aggiuntaSerie, qint64 rigaSerie)
+{
+    TimerScadenze->stop();
+    auto restore = qScopeGuard([this] { riprendiControllo(); });
+    TModificaMovimenti dialog(m_data, this);
+    dialog.apriAnagrafica = [this](QWidget *parent) { apriAnagrafica(parent); };
+    if (aggiuntaSerie == 1)
+        m_data->TabMovimenti->locate(Schema::Campo::TrRowId, rigaSerie);
+    dialog.Modalita = modalita;
+    dialog.AggiuntaSerie = aggiuntaSerie;
+    dialog.exec();
+}
+
+void THomePage::apriAnagrafica(QWidget *parent)
+{
+    TFrmNominativi dialog(m_data, parent);
+    dialog.exec();
+}
+
+void THomePage::BitBtn1Click()
+{
+    apriScadenza(1);
+}
+
+void THomePage::BitBtn2Click()
+{
+    if (ComandiScadenze::guardia(this, m_data))
+        apriScadenza(2);
+}
+
+void THomePage::cxGrid1DBTableView1DblClick()
+{
+    // Nothing to edit on an empty list.
+    if (m_data->TabMovimenti->currentRow() >= 0)
+        apriScadenza(2);
+}
+
+void THomePage::BtnRicorsiviClick()
+{
+    apriScadenza(1, 1, m_data->TabMovimenti->asInteger(Schema::Campo::TrRowId));
+}
+
+void THomePage::BitBtn5Click()
+{
+    TimerScadenze->stop();
+    auto restore = qScopeGuard([this] { riprendiControllo(); });
+    apriAnagrafica(this);
 }

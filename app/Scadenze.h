@@ -69,6 +69,11 @@ public:
     void ButtonOggiClick();
     void cxComboBox1PropertiesChange();
     void cxGrid1DBTableView1FocusedRecordChanged();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void cxGrid1DBTableView1DblClick();
+    void BtnRicorsiviClick();
+    void BitBtn5Click();
     void BitBtn3Click();
     void BitBtn4Click();
     void BtnCancellaRicorsiviClick();
@@ -82,6 +87,10 @@ private:
     void wireCommands();
     void wireFilterPanel();
     void onWindowActivated(QWidget *window, QWidget *previous);
+    // The deadline dialog, with the periodic check held while it is open.
+    void apriScadenza(int modalita, int aggiuntaSerie = 0, qint64 rigaSerie = 0);
+    void riprendiControllo();
+    void apriAnagrafica(QWidget *parent);
 
     TCalendario *m_calendario = nullptr;
     TDataModule1 *m_data = nullptr;

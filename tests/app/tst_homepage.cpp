@@ -10,6 +10,8 @@
 
 #include "ui_Scadenze.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
@@ -177,6 +179,69 @@ private Q_SLOTS:
             QCOMPARE(home->ui->BtnRicorsivi->isVisibleTo(home), series);
             QCOMPARE(home->ui->BtnCancellaRicorsivi->isVisibleTo(home), series);
         }
+    }
+
+    void dialogsHoldThePeriodicCheckAndRestoreItByTheSwitch_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("suppressed");
+        for (const char *command : {"new", "edit", "double click", "add to series", "counterparties"})
+            for (const bool suppressed : {false, true})
+                QTest::addRow("%s%s", command, suppressed ? ", switch ticked" : "") << QString::fromLatin1(command) << suppressed;
+    }
+
+    void dialogsHoldThePeriodicCheckAndRestoreItByTheSwitch()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, suppressed);
+        start();
+        THomePage *home = m_program->HomePage;
+        TDataModule1 *data = m_program->DataModule1;
+        QSqlQuery q(data->ADOConnection1->database());
+        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
+        QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Ricorsivo, TrGrpRow, NumeroScadenze, NumScadenze) "
+                       "VALUES ('2027-01-01', 1, 10000, 1, 1, '1', 1)"_s));
+        data->TabMovimenti->refresh();
+        home->ui->CheckNoScadenze->setChecked(suppressed);
+        home->ui->CheckNoScadenze->setChecked(!suppressed);
+        home->ui->CheckNoScadenze->setChecked(suppressed);
+        bool heldWhileOpen = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            heldWhileOpen = dialog && !home->TimerScadenze->isActive();
+            if (auto *d = qobject_cast<QDialog *>(dialog))
+                d->reject();
+        });
+        if (command == u"new")
+            home->BitBtn1Click();
+        else if (command == u"edit")
+            home->BitBtn2Click();
+        else if (command == u"double click")
+            home->cxGrid1DBTableView1DblClick();
+        else if (command == u"add to series")
+            home->BtnRicorsiviClick();
+        else
+            home->BitBtn5Click();
+        QVERIFY(heldWhileOpen);
+        QCOMPARE(home->TimerScadenze->isActive(), !suppressed);
+        QCOMPARE(data->TabMovimenti->state(), DataSet::State::Browse);
+        QCOMPARE(data->TabMovimenti->recordCount(), 1);
+    }
+
+    void aDoubleClickOnAnEmptyListOpensNothing()
+    {
+        start();
+        THomePage *home = m_program->HomePage;
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened = true;
+                d->reject();
+            }
+        });
+        home->cxGrid1DBTableView1DblClick();
+        QVERIFY(!opened);
+        QTest::qWait(1);
     }
 
     void hidingWithoutANotificationAreaMinimises()
