@@ -15,6 +15,7 @@ SerieScadenze::SerieScadenze(TDataModule1 *data, QObject *parent)
     , ADOQueryNScadenze(new Query(data->ADOConnection1, this))
     , ADOQueryMoviRi(new Query(data->ADOConnection1, this))
     , m_data(data)
+    , m_numScadenzeArchivio(new Query(data->ADOConnection1, this))
 {
     ADOQueryNScadenze->setObjectName(u"ADOQueryNScadenze"_s);
     ADOQueryNScadenze->setSql(
@@ -25,6 +26,9 @@ SerieScadenze::SerieScadenze(TDataModule1 *data, QObject *parent)
     ADOQueryMoviRi->setSql({u"SELECT Descrizione, NumeroScadenze, TrGrpRow, Data"_s, u"FROM Movimenti"_s,
                             u"WHERE TrGrpRow = :IDRighe"_s, u"ORDER BY CAST(NumeroScadenze AS INTEGER)"_s});
     ADOQueryMoviRi->setFieldTypes(Schema::movimenti().fields);
+
+    m_numScadenzeArchivio->setSql({u"SELECT NumScadenze FROM Movimenti"_s, u"WHERE TrRowId = :IDRiga"_s});
+    m_numScadenzeArchivio->setFieldTypes(Schema::movimenti().fields);
 }
 
 void SerieScadenze::CreaScadenze(bool fineMese)
@@ -104,10 +108,19 @@ void SerieScadenze::AggiungiRicorsivo()
     m_destinatario = t->value(IDDestinatari);
     m_tipo = t->value(TipoScadenza);
     m_cadenza = t->asInteger(IDCadenze);
-    m_numScadenze = int(t->asInteger(NumScadenze));
     m_serie = t->asInteger(TrGrpRow);
     m_numDocumento = t->value(NumDocumento);
     m_dataDocumento = t->value(DataDocumento);
+    m_numScadenze = int(t->asInteger(NumScadenze));
+    // The count as the archive holds it: the cursor keeps the old count of
+    // every instalment until it is refreshed, and an instalment added just
+    // before would otherwise be numbered again.
+    m_numScadenzeArchivio->close();
+    m_numScadenzeArchivio->setParameter(0, t->asInteger(TrRowId));
+    m_numScadenzeArchivio->open();
+    if (!m_numScadenzeArchivio->isEmpty())
+        m_numScadenze = int(m_numScadenzeArchivio->asInteger(NumScadenze));
+    m_numScadenzeArchivio->close();
 }
 
 void SerieScadenze::FineRicorsivo()

@@ -48,6 +48,7 @@ private:
     void ripristinaDopoErrore(qint64 primaScadenza);
 
     TDataModule1 *m_data;
+    Query *m_numScadenzeArchivio;
 
     // The series deadline the dialog was opened on.
     QVariant m_descrizione;

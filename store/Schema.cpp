@@ -99,8 +99,11 @@ void createArchive(Connection &connection)
     QSqlQuery q(db);
     for (const TableDef &table : allTables())
         run(q, engine.createTableSql(table));
-    // Only the open deadlines, in due-date order: what the overdue check reads.
-    run(q, u"CREATE INDEX MovimentiAperti ON Movimenti (Data) WHERE Saldata = 0 OR Saldata IS NULL"_s);
+    // Only the open deadlines, in due-date order, carrying every field the
+    // overdue check reads: the check, run at every tick, never touches the
+    // table itself.
+    run(q, u"CREATE INDEX MovimentiAperti ON Movimenti (Data, Descrizione, Saldata, IDDestinatari, Importo, Note) "
+           "WHERE Saldata = 0 OR Saldata IS NULL"_s);
     run(q, u"CREATE INDEX MovimentiSerie ON Movimenti (TrGrpRow)"_s);
     run(q, u"CREATE INDEX AccontiMovimento ON Acconti (IDMovimento)"_s);
     if (!q.prepare(u"INSERT INTO Cadenza (IDCadenza, Descrizione) VALUES (?, ?)"_s))

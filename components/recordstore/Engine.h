@@ -60,4 +60,6 @@ public:
 
     // How long a statement waits for another program's lock before failing.
     static constexpr int BusyTimeoutMs = 5000;
+    // The most memory the page cache of one connection may take.
+    static constexpr int CacheKiB = 32768;
 };

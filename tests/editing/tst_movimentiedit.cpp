@@ -489,6 +489,17 @@ private Q_SLOTS:
         QCOMPARE(rate.last()[1].toString(), u"2028-01-28"_s);
         QCOMPARE(rate.last()[5].toString(), u"2028-1"_s);
         QCOMPARE(rate.last()[3].toLongLong(), primo);
+
+        // At once again, the cursor not yet refreshed: the count is the archive's.
+        QVERIFY(movimenti()->locate(TrRowId, primo + 1));
+        apri(1, 1);
+        QCOMPARE(movimenti()->asText(NumeroScadenze), u"14"_s);
+        QCOMPARE(movimenti()->asDate(Data), QDate(2028, 2, 28));
+        c<QPushButton>("BitBtn2")->click();
+        rate = righeSql(db(), elenco, {primo});
+        QCOMPARE(rate.size(), 14);
+        for (const QVariantList &r : std::as_const(rate))
+            QCOMPARE(r[2].toLongLong(), 14);
     }
 
     void countOfOneOrNone_data()
