@@ -3,7 +3,9 @@
 #include "components/recordstore/Connection.h"
 #include "store/Schema.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -76,4 +78,16 @@ const BenchArchive &BenchArchive::get(int deadlines, int counterparties)
         fill(c, deadlines, counterparties, slot->today);
     }
     return *slot;
+}
+
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "tempolibrio-bench";
+    static char *argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 }

@@ -15,3 +15,6 @@ struct BenchArchive
     int deadlines = 0;
     int counterparties = 0;
 };
+
+// Widgets need a QApplication (offscreen, Italian formats); made once.
+void ensureGuiApplication();
