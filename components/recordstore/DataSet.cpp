@@ -3,6 +3,8 @@
 #include "components/Errors.h"
 #include "components/recordstore/Connection.h"
 
+#include <QSqlQuery>
+
 DataSet::DataSet(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection)
 {
     if (m_connection)
@@ -409,6 +411,17 @@ void DataSet::refresh()
     if (m_current < 0)
         Q_EMIT currentChanged(-1);
     m_bof = m_eof = recordCount() == 0;
+}
+
+void DataSet::appendStoredRow(const QSqlQuery &query)
+{
+    const Engine &engine = m_connection->engine();
+    const int n = int(m_fields.size());
+    RecordValues record;
+    record.reserve(n);
+    for (int i = 0; i < n; ++i)
+        record.append(engine.fromStorage(m_fields[i].type, query.value(i)));
+    m_rows.append(std::move(record));
 }
 
 int DataSet::insertRowAtEnd(RecordValues record)

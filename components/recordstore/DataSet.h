@@ -12,6 +12,7 @@
 #include <optional>
 
 class Connection;
+class QSqlQuery;
 
 // Rows read from the archive with a current record, walked in their order and
 // optionally narrowed by a filter text. Table cursors and query results are
@@ -121,6 +122,8 @@ protected:
     bool matchesFilter(const RecordValues &record) const;
     void invalidateLookupCache() { m_lookupCache.clear(); }
     int insertRowAtEnd(RecordValues record);
+    // Adds the query's current row, its values typed by m_fields.
+    void appendStoredRow(const QSqlQuery &query);
     void removeRow(int row);
 
     Connection *m_connection;

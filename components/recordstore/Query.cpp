@@ -144,25 +144,16 @@ void Query::loadRows()
         throw statementError(q);
     if (!q.isSelect())
         throw Error(QStringLiteral("Il comando non restituisce righe."));
-    const Engine &engine = m_connection->engine();
     const QSqlRecord columns = q.record();
-    const int n = columns.count();
-    bool typed = false;
-    while (q.next()) {
-        if (!typed) {
-            for (int i = 0; i < n; ++i)
-                m_fields.append(resultField(columns.fieldName(i), q.value(i)));
-            typed = true;
-        }
-        RecordValues record;
-        record.reserve(n);
-        for (int i = 0; i < n; ++i)
-            record.append(engine.fromStorage(m_fields[i].type, q.value(i)));
-        m_rows.append(std::move(record));
+    // Columns without a declared type take the type of their first value.
+    const bool any = q.next();
+    for (int i = 0; i < columns.count(); ++i)
+        m_fields.append(resultField(columns.fieldName(i), any ? q.value(i) : QVariant()));
+    if (any) {
+        do
+            appendStoredRow(q);
+        while (q.next());
     }
     if (q.lastError().isValid())
         throw statementError(q);
-    if (!typed)
-        for (int i = 0; i < n; ++i)
-            m_fields.append(resultField(columns.fieldName(i), QVariant()));
 }

@@ -163,7 +163,6 @@ TableCursor::TableCursor(Connection *connection, TableDef table, QObject *parent
 void TableCursor::loadRows()
 {
     QSqlDatabase &db = m_connection->openDatabase();
-    const Engine &engine = m_connection->engine();
     m_fields = m_table.fields;
     QStringList columns;
     for (const FieldDef &f : std::as_const(m_table.fields))
@@ -173,14 +172,8 @@ void TableCursor::loadRows()
     // Table and column names are our own constants, never outside text.
     if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(u", "), m_table.name, m_table.keyField)))
         throw engineError(q);
-    const int n = int(m_fields.size());
-    while (q.next()) {
-        RecordValues record;
-        record.reserve(n);
-        for (int i = 0; i < n; ++i)
-            record.append(engine.fromStorage(m_fields[i].type, q.value(i)));
-        m_rows.append(std::move(record));
-    }
+    while (q.next())
+        appendStoredRow(q);
     if (q.lastError().isValid())
         throw engineError(q);
 }
