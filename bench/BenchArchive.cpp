@@ -1,6 +1,8 @@
 #include "BenchArchive.h"
 
 #include "components/recordstore/Connection.h"
+#include "components/dialogs/MessageBox.h"
+#include "store/DataModulo.h"
 #include "store/Schema.h"
 
 #include <QApplication>
@@ -90,4 +92,18 @@ void ensureGuiApplication()
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+}
+
+BenchProgram::BenchProgram(int deadlines)
+{
+    QFile::copy(BenchArchive::get(deadlines).path, folder.filePath(QStringLiteral("Archivio.mdb")));
+    MessageBox::setTestMode(true);
+    data = std::make_unique<TDataModule1>(folder.path());
+    data->DataModuleCreate();
+}
+
+BenchProgram::~BenchProgram()
+{
+    data.reset();
+    MessageBox::setTestMode(false);
 }

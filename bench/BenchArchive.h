@@ -2,6 +2,11 @@
 
 #include <QDate>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TDataModule1;
 
 // A generated archive for benchmarks: counterparties and deadlines spread over
 // six years around `today`, about a tenth of them open and overdue. The same
@@ -18,3 +23,14 @@ struct BenchArchive
 
 // Widgets need a QApplication (offscreen, Italian formats); made once.
 void ensureGuiApplication();
+
+// A program folder of its own holding a copy of a generated archive, with a
+// data module started on it (message boxes recorded, not shown).
+struct BenchProgram
+{
+    explicit BenchProgram(int deadlines);
+    ~BenchProgram();
+
+    QTemporaryDir folder;
+    std::unique_ptr<TDataModule1> data;
+};

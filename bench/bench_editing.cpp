@@ -20,34 +20,27 @@ namespace {
 void GenerateSeries(benchmark::State &state)
 {
     const int quante = int(state.range(0));
-    QTemporaryDir folder;
-    QFile::copy(BenchArchive::get(100000).path, folder.filePath(u"Archivio.mdb"_s));
-    MessageBox::setTestMode(true);
-    {
-        TDataModule1 data(folder.path());
-        data.DataModuleCreate();
-        TableCursor *t = data.TabMovimenti;
-        SerieScadenze serie(&data);
-        for (auto _ : state) {
-            t->append();
-            t->setValue(TipoScadenza, 1);
-            t->setValue(Data, QDate(2027, 1, 31));
-            t->setValue(IDDestinatari, 7);
-            t->setValue(Descrizione, u"Rata mutuo"_s);
-            t->setValue(Importo, QVariant::fromValue(Currency::fromUnits(-12500000)));
-            t->setValue(NumScadenze, quante);
-            t->setValue(IDCadenze, 3);
-            t->post();
-            t->edit();
-            t->setValue(NumeroScadenze, u"1"_s);
-            t->setValue(TrGrpRow, t->asInteger(TrRowId));
-            t->setValue(Ricorsivo, 1);
-            t->post();
-            serie.CreaScadenze(false);
-        }
-        state.SetItemsProcessed(state.iterations() * quante);
+    BenchProgram program(100000);
+    TableCursor *t = program.data->TabMovimenti;
+    SerieScadenze serie(program.data.get());
+    for (auto _ : state) {
+        t->append();
+        t->setValue(TipoScadenza, 1);
+        t->setValue(Data, QDate(2027, 1, 31));
+        t->setValue(IDDestinatari, 7);
+        t->setValue(Descrizione, u"Rata mutuo"_s);
+        t->setValue(Importo, QVariant::fromValue(Currency::fromUnits(-12500000)));
+        t->setValue(NumScadenze, quante);
+        t->setValue(IDCadenze, 3);
+        t->post();
+        t->edit();
+        t->setValue(NumeroScadenze, u"1"_s);
+        t->setValue(TrGrpRow, t->asInteger(TrRowId));
+        t->setValue(Ricorsivo, 1);
+        t->post();
+        serie.CreaScadenze(false);
     }
-    MessageBox::setTestMode(false);
+    state.SetItemsProcessed(state.iterations() * quante);
 }
 BENCHMARK(GenerateSeries)->Arg(999)->Unit(benchmark::kMillisecond);
 

@@ -23,14 +23,10 @@ void RebuildFilter(benchmark::State &state)
 {
     ensureGuiApplication();
     const BenchArchive &archive = BenchArchive::get(int(state.range(0)));
-    QTemporaryDir folder;
-    QFile::copy(archive.path, folder.filePath(u"Archivio.mdb"_s));
-    MessageBox::setTestMode(true);
     Clock::setFixedNow(archive.today.startOfDay());
-    TDataModule1 data(folder.path());
-    data.DataModuleCreate();
+    BenchProgram program(int(state.range(0)));
     DataGridView list;
-    ElencoScadenze::configura(&list, &data);
+    ElencoScadenze::configura(&list, program.data.get());
     list.setGroupIndex(FiltroScadenze::ColonnaNome, 0);
     FiltroScadenze::StatoPannello panel;
     panel.nonChiusi = true;
@@ -43,7 +39,6 @@ void RebuildFilter(benchmark::State &state)
         list.applyConditions();
     }
     Clock::setFixedNow({});
-    MessageBox::setTestMode(false);
 }
 BENCHMARK(RebuildFilter)->Arg(100000)->Unit(benchmark::kMillisecond);
 

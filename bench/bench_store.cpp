@@ -59,12 +59,8 @@ BENCHMARK(OverdueQuery)->Arg(100000)->Unit(benchmark::kMillisecond);
 // One deadline saved through the cursor with its rule, on a large archive.
 void PostDeadline(benchmark::State &state)
 {
-    QTemporaryDir folder;
-    QFile::copy(BenchArchive::get(100000).path, folder.filePath(u"Archivio.mdb"_s));
-    MessageBox::setTestMode(true);
-    TDataModule1 data(folder.path());
-    data.DataModuleCreate();
-    TableCursor *t = data.TabMovimenti;
+    BenchProgram program(100000);
+    TableCursor *t = program.data->TabMovimenti;
     for (auto _ : state) {
         t->append();
         t->setValue(u"Data"_s, QDate(2027, 1, 31));
@@ -73,7 +69,6 @@ void PostDeadline(benchmark::State &state)
         t->setValue(u"Importo"_s, QVariant::fromValue(Currency::fromUnits(-12500000)));
         t->post();
     }
-    MessageBox::setTestMode(false);
 }
 BENCHMARK(PostDeadline)->Unit(benchmark::kMicrosecond);
 
