@@ -1,10 +1,12 @@
 #include "app/Scadenze.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
+#include "components/app/MemoryTuning.h"
 #include "components/app/WindowPlacement.h"
 
 int main(int argc, char *argv[])
 {
+    keepFreedMemoryForReuse();
     GuardedApplication app(argc, argv);
     Q_INIT_RESOURCE(icons);
     QApplication::setApplicationName(QStringLiteral("Tempolibrio"));

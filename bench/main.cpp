@@ -1,3 +1,15 @@
+#include "components/app/MemoryTuning.h"
+
 #include <benchmark/benchmark.h>
 
-BENCHMARK_MAIN();
+// Measured as the program runs, with its memory tuning.
+int main(int argc, char **argv)
+{
+    keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -39,6 +39,16 @@ public:
     virtual QVariant fromStorage(FieldType type, const QVariant &stored) const = 0;
 
     virtual QString createTableSql(const TableDef &table) const = 0;
+
+    // Reads every row of a statement without parameters into `rows`, each
+    // value in its in-memory type. False when the engine has no faster way
+    // than Qt SQL's own results, which the caller then reads.
+    virtual bool readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                          QList<RecordValues> &rows) const
+    {
+        Q_UNUSED(db) Q_UNUSED(sql) Q_UNUSED(types) Q_UNUSED(rows)
+        return false;
+    }
 };
 
 // SQLite: dates as ISO text, currency as integer ten-thousandths, booleans 0/1.
@@ -57,6 +67,8 @@ public:
     QVariant toStorage(FieldType type, const QVariant &value) const override;
     QVariant fromStorage(FieldType type, const QVariant &stored) const override;
     QString createTableSql(const TableDef &table) const override;
+    bool readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                  QList<RecordValues> &rows) const override;
 
     // How long a statement waits for another program's lock before failing.
     static constexpr int BusyTimeoutMs = 5000;

@@ -4,9 +4,14 @@
 #include "components/values/Currency.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#ifdef RECORDSTORE_SHARED_SQLITE
+#include <sqlite3.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -30,16 +35,16 @@ void setPragma(QSqlDatabase &db, const QString &pragma, qint64 value)
 
 // Dates are stored as "YYYY-MM-DD"; parsing them by hand keeps loading a large
 // table fast. Anything else that QDate understands is still accepted.
-QDate parseIsoDate(const QString &text)
+template<typename Char>
+QDate parseIsoDate(const Char *text, qsizetype size)
 {
-    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-') {
+    if (size >= 10 && text[4] == '-' && text[7] == '-') {
         auto digits = [&](int from, int count) {
             int v = 0;
             for (int i = from; i < from + count; ++i) {
-                const char16_t c = text[i].unicode();
-                if (c < u'0' || c > u'9')
+                if (text[i] < '0' || text[i] > '9')
                     return -1;
-                v = v * 10 + (c - u'0');
+                v = v * 10 + (text[i] - '0');
             }
             return v;
         };
@@ -47,7 +52,13 @@ QDate parseIsoDate(const QString &text)
         if (y >= 0 && m >= 0 && d >= 0)
             return QDate(y, m, d);
     }
-    return QDate::fromString(text.left(10), Qt::ISODate);
+    return {};
+}
+
+QDate parseIsoDate(const QString &text)
+{
+    const QDate fast = parseIsoDate(text.utf16(), text.size());
+    return fast.isValid() ? fast : QDate::fromString(text.left(10), Qt::ISODate);
 }
 
 } // namespace
@@ -204,3 +215,89 @@ QString SqliteEngine::createTableSql(const TableDef &table) const
     }
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(u", "));
 }
+
+#ifdef RECORDSTORE_SHARED_SQLITE
+
+namespace {
+
+// Only when Qt's driver hands out a connection of the SQLite library we are
+// linked to: the same version, loaded once in the process.
+sqlite3 *sharedHandle(QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    QSqlQuery version(db);
+    if (!version.exec(QStringLiteral("SELECT sqlite_version()")) || !version.next()
+        || version.value(0).toString() != QLatin1String(sqlite3_libversion()))
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+QString textOf(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+QVariant columnValue(sqlite3_stmt *statement, int column, FieldType type)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case FieldType::Integer:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case FieldType::Currency:
+        return QVariant::fromValue(Currency::fromUnits(sqlite3_column_int64(statement, column)));
+    case FieldType::Boolean:
+        return QVariant(sqlite3_column_int64(statement, column) != 0);
+    case FieldType::Date: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        QDate d = parseIsoDate(text, sqlite3_column_bytes(statement, column));
+        if (!d.isValid())
+            d = parseIsoDate(textOf(statement, column));
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldType::DateTime:
+        return SqliteEngine().fromStorage(type, textOf(statement, column));
+    case FieldType::Text:
+        return QVariant(textOf(statement, column));
+    }
+    return {};
+}
+
+} // namespace
+
+bool SqliteEngine::readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                            QList<RecordValues> &rows) const
+{
+    sqlite3 *handle = sharedHandle(db);
+    if (!handle)
+        return false;
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+    const int n = int(types.size());
+    int status;
+    while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
+        RecordValues record;
+        record.reserve(n);
+        for (int i = 0; i < n; ++i)
+            record.append(columnValue(statement, i, types[i]));
+        rows.append(std::move(record));
+    }
+    sqlite3_finalize(statement);
+    if (status != SQLITE_DONE)
+        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+    return true;
+}
+
+#else
+
+bool SqliteEngine::readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, QList<RecordValues> &) const
+{
+    return false;
+}
+
+#endif

@@ -167,10 +167,16 @@ void TableCursor::loadRows()
     QStringList columns;
     for (const FieldDef &f : std::as_const(m_table.fields))
         columns << f.name;
+    // Table and column names are our own constants, never outside text.
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(u", "), m_table.name, m_table.keyField);
+    QList<FieldType> types;
+    for (const FieldDef &f : std::as_const(m_fields))
+        types << f.type;
+    if (m_connection->engine().readRows(db, sql, types, m_rows))
+        return;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    // Table and column names are our own constants, never outside text.
-    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(u", "), m_table.name, m_table.keyField)))
+    if (!q.exec(sql))
         throw engineError(q);
     while (q.next())
         appendStoredRow(q);
