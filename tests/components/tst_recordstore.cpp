@@ -28,6 +28,17 @@ TableDef groupsTable()
     return {u"Groups"_s, u"GroupId"_s, {FieldDef::key(u"GroupId"_s), FieldDef::text(u"Title"_s, 20)}};
 }
 
+// SQLite as seen through Qt SQL's own results only, as on systems where the
+// direct reading is not available.
+class QtResultsEngine : public SqliteEngine
+{
+public:
+    bool readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, QList<RecordValues> &) const override
+    {
+        return false;
+    }
+};
+
 QByteArray digest(const QString &path)
 {
     QFile f(path);
@@ -297,6 +308,25 @@ private Q_SLOTS:
         m_people->refresh();
         QCOMPARE(m_people->recordCount(), 2);
         QCOMPARE(m_people->asText(u"Name"_s), u"Bruno"_s);
+    }
+
+    void bothWaysOfReadingATableGiveTheSameValues()
+    {
+        m_people->first();
+        m_people->edit();
+        m_people->setValue(u"Born"_s, QDate(2013, 1, 9));
+        m_people->setValue(u"Balance"_s, QVariant::fromValue(Currency::fromUnits(-12345678)));
+        m_people->setValue(u"Active"_s, true);
+        m_people->post();
+        Connection other(nullptr, std::make_unique<QtResultsEngine>());
+        other.setDataSource(path());
+        other.open();
+        TableCursor copy(&other, peopleTable());
+        copy.open();
+        QCOMPARE(copy.recordCount(), m_people->recordCount());
+        for (int row = 0; row < copy.recordCount(); ++row)
+            for (int field = 0; field < peopleTable().fields.size(); ++field)
+                QCOMPARE(copy.valueAt(row, field), m_people->valueAt(row, field));
     }
 
     void lookupFieldFollowsItsSource()
