@@ -4,7 +4,9 @@
 #include "components/Clock.h"
 #include "components/Errors.h"
 #include "components/app/ActivationTracker.h"
+#include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
+#include "store/Schema.h"
 #include "reminders/Ricorda_Scadenze.h"
 #include "store/DataModulo.h"
 
@@ -242,6 +244,64 @@ private Q_SLOTS:
         home->cxGrid1DBTableView1DblClick();
         QVERIFY(!opened);
         QTest::qWait(1);
+    }
+
+    void openingAnotherArchive_data()
+    {
+        QTest::addColumn<QString>("choice"); // cancel, foreign, archive
+        QTest::addColumn<bool>("timerRunning");
+        for (const bool running : {true, false}) {
+            const char *tag = running ? "" : ", timer stopped";
+            QTest::addRow("cancelled%s", tag) << u"cancel"_s << running;
+            QTest::addRow("a foreign file%s", tag) << u"foreign"_s << running;
+            QTest::addRow("another archive%s", tag) << u"archive"_s << running;
+        }
+    }
+
+    void openingAnotherArchive()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, timerRunning);
+        start();
+        THomePage *home = m_program->HomePage;
+        activate(home);
+        const QString config = m_dir->filePath(u"Configura.txt"_s);
+        QFile before(config);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray formerConfig = before.readAll();
+        before.close();
+        const QString other = m_dir->filePath(choice == u"foreign" ? u"foto.jpg"_s : u"Secondo.mdb"_s);
+        if (choice == u"foreign") {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(3000, 'x'));
+        } else if (choice == u"archive") {
+            Connection c;
+            c.setDataSource(other);
+            c.open(Engine::OpenMode::CreateIfMissing);
+            Schema::createArchive(c);
+        }
+        if (!timerRunning)
+            home->TimerScadenze->stop();
+        FileDialog::setTestMode(true);
+        FileDialog::setNextFileName(choice == u"cancel" ? QString() : other);
+        if (choice == u"foreign")
+            QVERIFY_THROWS_EXCEPTION(Error, home->ApriArchivio1Click());
+        else
+            home->ApriArchivio1Click();
+        FileDialog::setTestMode(false);
+        QCOMPARE(home->TimerScadenze->isActive(), timerRunning);
+        QFile after(config);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        const QByteArray nowConfig = after.readAll();
+        if (choice == u"archive") {
+            QVERIFY(nowConfig.contains(other.toUtf8()));
+            QCOMPARE(home->ui->cxArchivioAperto->text(), other);
+            QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
+        } else {
+            QCOMPARE(nowConfig, formerConfig);
+            QCOMPARE(home->ui->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
+        }
     }
 
     void hidingWithoutANotificationAreaMinimises()
