@@ -132,6 +132,9 @@ DataGridView::DataGridView(QWidget *parent)
         else
             m_expansionExceptions.remove(key);
     });
+    // Opening or closing a group shows or hides the record Delete acts on.
+    connect(m_tree, &QTreeView::expanded, this, &DataGridView::updateNavigator);
+    connect(m_tree, &QTreeView::collapsed, this, &DataGridView::updateNavigator);
     connect(m_tree, &GridTreeView::dataAreaDoubleClicked, this, &DataGridView::doubleClicked);
     connect(m_tree, &GridTreeView::insertRequested, this, [this] { GridGuard::run(this, [this] { insertRecord(); }); });
     connect(m_tree, &GridTreeView::deleteRequested, this, [this] { GridGuard::run(this, [this] { deleteRecord(); }); });
@@ -373,6 +376,11 @@ void DataGridView::setDeleteConfirmation(const QString &text)
     m_deleteConfirmation = text;
 }
 
+void DataGridView::setDeleteCheck(std::function<bool()> check)
+{
+    m_deleteCheck = std::move(check);
+}
+
 void DataGridView::setNavigatorVisible(bool visible)
 {
     m_navigator->setVisible(visible);
@@ -416,6 +424,18 @@ int DataGridView::focusedDataSetRow() const
     return m_model->dataSetRow(m_tree->currentIndex());
 }
 
+bool DataGridView::isCurrentRecordShown() const
+{
+    DataSet *dataSet = m_model->dataSet();
+    if (!dataSet || !dataSet->isOpen())
+        return false;
+    const int row = dataSet->currentRow();
+    if (row < 0 || !m_model->isShown(row) || focusedDataSetRow() != row)
+        return false;
+    const QModelIndex group = m_model->indexOfDataSetRow(row).parent();
+    return !group.isValid() || m_tree->isExpanded(group);
+}
+
 void DataGridView::emitFocusIfChanged()
 {
     const int row = focusedDataSetRow();
@@ -445,6 +465,7 @@ void DataGridView::syncFocusFromDataSet(bool reveal)
         }
     }
     emitFocusIfChanged();
+    updateNavigator();
 }
 
 void DataGridView::onDataSetCurrentChanged()
@@ -458,6 +479,7 @@ void DataGridView::onCurrentIndexChanged(const QModelIndex &current)
     DataSet *dataSet = m_model->dataSet();
     if (m_syncing || m_model->isUpdating() || !dataSet) {
         emitFocusIfChanged();
+        updateNavigator();
         return;
     }
     if (current.isValid())
@@ -580,7 +602,9 @@ void DataGridView::insertRecord()
 void DataGridView::deleteRecord()
 {
     auto *cursor = qobject_cast<TableCursor *>(m_model->dataSet());
-    if (!m_deleting || !cursor || !cursor->isOpen() || cursor->currentRow() < 0)
+    if (!m_deleting || !cursor || !isCurrentRecordShown())
+        return;
+    if (m_deleteCheck && !m_deleteCheck())
         return;
     dropEditor();
     if (MessageBox::question(this, m_deleteConfirmation) != MessageBox::Answer::Yes)
@@ -591,7 +615,7 @@ void DataGridView::deleteRecord()
 void DataGridView::editRecord()
 {
     auto *cursor = qobject_cast<TableCursor *>(m_model->dataSet());
-    if (!m_editing || !cursor || cursor->currentRow() < 0)
+    if (!m_editing || !cursor || !isCurrentRecordShown())
         return;
     cursor->edit();
 }
@@ -629,7 +653,7 @@ void DataGridView::updateNavigator()
     auto *cursor = qobject_cast<TableCursor *>(dataSet);
     const bool open = dataSet && dataSet->isOpen();
     const bool rows = open && m_model->shownRecordCount() > 0;
-    const bool record = open && dataSet->currentRow() >= 0;
+    const bool record = isCurrentRecordShown();
     const bool editing = open && dataSet->isEditing();
     GridNavigator::Buttons enabled;
     if (rows)

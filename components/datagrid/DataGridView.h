@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class DataSet;
@@ -70,6 +71,10 @@ public:
     bool insertingAllowed() const { return m_inserting; }
     bool deletingAllowed() const { return m_deleting; }
     void setDeleteConfirmation(const QString &text);
+    // Runs before the confirmation is asked: returning false stops the
+    // deletion without a question (the check gives its own reason). Errors
+    // it throws reach the caller. Empty: no check.
+    void setDeleteCheck(std::function<bool()> check);
 
     void setNavigatorVisible(bool visible);
     void setNavigatorButtons(GridNavigator::Buttons buttons);
@@ -81,9 +86,20 @@ public:
 
     // The data set row of the focused data row; -1 on a group row or none.
     int focusedDataSetRow() const;
+    // Whether the data set's current record is the grid's focused row and in
+    // sight (it matches the conditions, its group is open): the only record
+    // that Delete and Edit may act on.
+    bool isCurrentRecordShown() const;
+
+    // Puts what the open cell editor holds into the data set and closes it,
+    // as leaving the cell does, so that a dialog can save a half-typed cell
+    // before closing. The record stays in editing; a value that cannot be
+    // read is reported and left out.
+    void commitEditor();
 
     // What the navigator's buttons and the grid's keys do; errors from the
-    // cursor reach the caller.
+    // cursor reach the caller. Deleting and editing do nothing unless
+    // isCurrentRecordShown().
     void insertRecord();
     void deleteRecord();
     void editRecord();
@@ -124,7 +140,6 @@ private:
     void onNavigatorClicked(GridNavigator::Button button);
     void syncFocusFromDataSet(bool reveal);
     void emitFocusIfChanged();
-    void commitEditor();
     void dropEditor();
     void updateColumns();
     void updateOverlay();
@@ -148,6 +163,7 @@ private:
 
     QString m_noDataText;
     QString m_deleteConfirmation;
+    std::function<bool()> m_deleteCheck;
     bool m_editing = false;
     bool m_inserting = false;
     bool m_deleting = false;

@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionHeader>
+#include <QStyleOptionHeaderV2>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +16,8 @@ GridHeader::GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
     setSectionsClickable(true);
     setSectionsMovable(true);
     setHighlightSections(false);
+    // The drop-down buttons follow the mouse, not only a pressed one.
+    viewport()->setMouseTracking(true);
     connect(this, &QHeaderView::sectionResized, this, &GridHeader::layoutBand);
     connect(this, &QHeaderView::sectionMoved, this, &GridHeader::layoutBand);
     connect(this, &QHeaderView::sectionCountChanged, this, &GridHeader::layoutBand);
@@ -68,7 +70,7 @@ QSize GridHeader::sizeHint() const
 
 QRect GridHeader::filterButtonRect(int logicalIndex) const
 {
-    if (!m_filterButtons || logicalIndex < 0 || isSectionHidden(logicalIndex))
+    if (!m_filterButtons || logicalIndex < 0 || logicalIndex >= count() || isSectionHidden(logicalIndex))
         return {};
     const int left = sectionViewportPosition(logicalIndex);
     const int width = sectionSize(logicalIndex);
@@ -77,27 +79,49 @@ QRect GridHeader::filterButtonRect(int logicalIndex) const
     return QRect(left + width - ButtonWidth, 0, ButtonWidth, height() - bandHeight());
 }
 
+bool GridHeader::isFilterButtonShown(int logicalIndex) const
+{
+    return (logicalIndex == m_hovered || m_activeFilters.contains(logicalIndex))
+        && !filterButtonRect(logicalIndex).isNull();
+}
+
+void GridHeader::setHoveredSection(int logicalIndex)
+{
+    if (logicalIndex == m_hovered)
+        return;
+    const int previous = m_hovered;
+    m_hovered = logicalIndex;
+    if (previous >= 0 && previous < count())
+        updateSection(previous);
+    if (logicalIndex >= 0)
+        updateSection(logicalIndex);
+}
+
 void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
+    if (!rect.isValid())
+        return;
     QRect caption = rect;
     caption.setHeight(rect.height() - bandHeight());
-    const QRect button = filterButtonRect(logicalIndex);
-    if (button.isNull()) {
-        QHeaderView::paintSection(painter, caption, logicalIndex);
+    QStyleOptionHeaderV2 section;
+    initStyleOption(&section);
+    initStyleOptionForIndex(&section, logicalIndex);
+    section.rect = caption;
+    if (!isFilterButtonShown(logicalIndex)) {
+        drawCaption(painter, section, caption);
         return;
     }
     QRect text = caption;
     text.setRight(caption.right() - ButtonWidth);
-    QStyleOptionHeader option;
-    initStyleOption(&option);
-    option.rect = QRect(text.right() + 1, caption.top(), ButtonWidth, caption.height());
-    option.section = logicalIndex;
-    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
-    painter->save();
-    QHeaderView::paintSection(painter, text, logicalIndex);
-    painter->restore();
+    drawCaption(painter, section, text);
 
-    const QPointF c = QRectF(option.rect).center();
+    QStyleOptionHeader button;
+    initStyleOption(&button);
+    button.rect = QRect(text.right() + 1, caption.top(), ButtonWidth, caption.height());
+    button.section = logicalIndex;
+    button.position = section.position;
+    style()->drawControl(QStyle::CE_HeaderSection, &button, painter, this);
+    const QPointF c = QRectF(button.rect).center();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
@@ -106,11 +130,46 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     painter->restore();
 }
 
+// What the style's CE_Header does, except for the caption: the header would
+// centre a caption wider than its section and so cut its first letters off;
+// here it is elided on the right and starts at the left.
+void GridHeader::drawCaption(QPainter *painter, const QStyleOptionHeaderV2 &section, const QRect &rect) const
+{
+    QStyleOptionHeaderV2 option = section;
+    option.rect = rect;
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+
+    QStyleOptionHeaderV2 label = option;
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+    if (label.rect.isValid()) {
+        QFont font = painter->font();
+        font.setBold(font.bold() || option.state.testFlag(QStyle::State_On));
+        const QString elided = QFontMetrics(font).elidedText(label.text, Qt::ElideRight, label.rect.width());
+        if (elided != label.text)
+            label.textAlignment = (label.textAlignment & Qt::AlignVertical_Mask) | Qt::AlignLeft;
+        label.text = elided;
+        label.textElideMode = Qt::ElideNone;
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    }
+    if (option.sortIndicator != QStyleOptionHeader::None) {
+        QStyleOptionHeaderV2 arrow = option;
+        arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &option, this);
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+    }
+    painter->restore();
+}
+
 void GridHeader::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        const int logical = logicalIndexAt(event->position().toPoint());
-        if (filterButtonRect(logical).contains(event->position().toPoint())) {
+        const QPoint pos = event->position().toPoint();
+        const int logical = logicalIndexAt(pos);
+        // A press may come with no move before it (a touch screen): it finds
+        // the button where the mouse would have shown it.
+        setHoveredSection(logical);
+        if (isFilterButtonShown(logical) && filterButtonRect(logical).contains(pos)) {
             m_swallowRelease = true;
             event->accept();
             Q_EMIT filterButtonClicked(logical);
@@ -118,6 +177,20 @@ void GridHeader::mousePressEvent(QMouseEvent *event)
         }
     }
     QHeaderView::mousePressEvent(event);
+}
+
+void GridHeader::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::NoButton)
+        setHoveredSection(logicalIndexAt(event->position().toPoint()));
+    QHeaderView::mouseMoveEvent(event);
+}
+
+bool GridHeader::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave)
+        setHoveredSection(-1);
+    return QHeaderView::viewportEvent(event);
 }
 
 void GridHeader::mouseReleaseEvent(QMouseEvent *event)

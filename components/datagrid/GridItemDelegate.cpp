@@ -64,6 +64,7 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     }
     editor->setAccessibleName(c.caption);
     m_openEditor = editor;
+    m_openIndex = index;
     return editor;
 }
 
@@ -105,8 +106,10 @@ void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const
 
 void GridItemDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
 {
-    if (m_openEditor == editor)
+    if (m_openEditor == editor) {
         m_openEditor.clear();
+        m_openIndex = QPersistentModelIndex();
+    }
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 

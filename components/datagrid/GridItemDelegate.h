@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -19,6 +20,8 @@ public:
     // The editor open now, if any, so that the grid can commit or drop it
     // before a navigator action.
     QWidget *openEditor() const { return m_openEditor; }
+    // The cell that editor edits; invalid once its row is gone.
+    QModelIndex openEditorIndex() const { return m_openEditor ? QModelIndex(m_openIndex) : QModelIndex(); }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
@@ -33,4 +36,5 @@ protected:
 private:
     DataGridModel *m_model;
     mutable QPointer<QWidget> m_openEditor;
+    mutable QPersistentModelIndex m_openIndex;
 };

@@ -1,6 +1,7 @@
 #include "components/datagrid/GridTreeView.h"
 
 #include "components/datagrid/DataGridModel.h"
+#include "components/datagrid/GridItemDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@ GridTreeView::GridTreeView(DataGridModel *model, QWidget *parent) : QTreeView(pa
 {
     setRootIsDecorated(false);
     setIndentation(0);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &GridTreeView::closeOpenEditor);
 }
 
 QRect GridTreeView::expanderRect(const QModelIndex &groupRow) const
@@ -111,4 +113,39 @@ void GridTreeView::keyPressEvent(QKeyEvent *event)
         }
     }
     QTreeView::keyPressEvent(event);
+}
+
+// A commit that re-sorts or regroups its row removes the row under the open
+// editor. Qt would then let go of the editor by just hiding it (under a
+// removed group row, not even that until the next layout): the keyboard
+// focus jumps to the window's next control, and the closeEditor() the
+// delegate sends after the commit finds an editor the view no longer knows,
+// warns, and drops its hint (Tab goes nowhere). Closing the editor first, as
+// a finished edit is closed, keeps the focus in the grid.
+void GridTreeView::closeOpenEditor()
+{
+    if (const auto *delegate = qobject_cast<GridItemDelegate *>(itemDelegate()))
+        if (QWidget *editor = delegate->openEditor())
+            QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void GridTreeView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    if (const auto *delegate = qobject_cast<GridItemDelegate *>(itemDelegate()))
+        for (QModelIndex edited = delegate->openEditorIndex(); edited.isValid(); edited = edited.parent())
+            if (edited.parent() == parent && edited.row() >= start && edited.row() <= end) {
+                closeOpenEditor();
+                break;
+            }
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void GridTreeView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // After a commit that moved the row, the editor is already closed (see
+    // closeOpenEditor()) and only the hint is left to follow.
+    const auto *delegate = qobject_cast<GridItemDelegate *>(itemDelegate());
+    if (editor && delegate && delegate->openEditor() != editor)
+        editor = nullptr;
+    QTreeView::closeEditor(editor, hint);
 }

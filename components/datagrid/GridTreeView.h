@@ -7,8 +7,9 @@ class DataGridModel;
 // The tree inside a data grid: group rows drawn with their own expander and
 // a caption across the row up to the sum cell (so that rows under a group
 // keep their columns' full width, with no tree indentation), double clicks
-// reported wherever they land on data, and the keys the program's grids have
-// always had for inserting and deleting.
+// reported wherever they land on data, the keys the program's grids have
+// always had for inserting and deleting, and a cell editor closed cleanly
+// when its row moves away (a commit that re-sorts or regroups it).
 class GridTreeView : public QTreeView
 {
     Q_OBJECT
@@ -30,9 +31,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
 
 private:
     QRect expanderRect(const QModelIndex &groupRow) const;
+    void closeOpenEditor();
 
     DataGridModel *m_model;
 };

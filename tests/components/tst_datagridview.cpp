@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -48,6 +49,10 @@ Currency amount(const char *text)
 }
 
 enum Column { Type, Date, Text, Party, Amount, Settled };
+
+enum class Hiding { Nothing, ConditionsHideAll, FilterRowHidesAll, CursorOnHiddenRecord, ClosedGroup, GroupRowFocused };
+enum class Layout { Plain, Sorted, Grouped };
+enum class Commit { Call, Post, Return, Tab };
 
 } // namespace
 
@@ -268,14 +273,22 @@ private Q_SLOTS:
         QTest::addColumn<MessageBox::Answer>("answer");
         QTest::addColumn<QList<Shown>>("asked");
         QTest::addColumn<int>("remaining");
+        QTest::addColumn<int>("check"); // -1: none, else what the check answers
+        QTest::addColumn<int>("checked");
         const QString standard = u"Cancellare il record?"_s;
+        const Shown refusal{Kind::Information, {}, u"Scadenza già saldata."_s};
         QTest::newRow("confirmed") << true << QString() << MessageBox::Answer::Yes
-                                   << QList<Shown>{{Kind::Question, {}, standard}} << 5;
+                                   << QList<Shown>{{Kind::Question, {}, standard}} << 5 << -1 << 0;
         QTest::newRow("refused") << true << QString() << MessageBox::Answer::No
-                                 << QList<Shown>{{Kind::Question, {}, standard}} << 6;
+                                 << QList<Shown>{{Kind::Question, {}, standard}} << 6 << -1 << 0;
         QTest::newRow("own wording") << true << u"Cancellare il pagamento?"_s << MessageBox::Answer::Yes
-                                     << QList<Shown>{{Kind::Question, {}, u"Cancellare il pagamento?"_s}} << 5;
-        QTest::newRow("not allowed") << false << QString() << MessageBox::Answer::Yes << QList<Shown>{} << 6;
+                                     << QList<Shown>{{Kind::Question, {}, u"Cancellare il pagamento?"_s}} << 5 << -1
+                                     << 0;
+        QTest::newRow("not allowed") << false << QString() << MessageBox::Answer::Yes << QList<Shown>{} << 6 << 1 << 0;
+        QTest::newRow("check passes") << true << QString() << MessageBox::Answer::Yes
+                                      << QList<Shown>{{Kind::Question, {}, standard}} << 5 << 1 << 1;
+        QTest::newRow("check refuses: nothing asked") << true << QString() << MessageBox::Answer::Yes
+                                                      << QList<Shown>{refusal} << 6 << 0 << 1;
     }
 
     void deletingAsksFirst()
@@ -285,9 +298,19 @@ private Q_SLOTS:
         QFETCH(MessageBox::Answer, answer);
         QFETCH(QList<Shown>, asked);
         QFETCH(int, remaining);
+        QFETCH(int, check);
+        QFETCH(int, checked);
         m_view->setDeleting(allowed);
         if (!confirmation.isEmpty())
             m_view->setDeleteConfirmation(confirmation);
+        int calls = 0;
+        if (check >= 0)
+            m_view->setDeleteCheck([&calls, check, this] {
+                ++calls;
+                if (!check)
+                    MessageBox::information(m_view.get(), u"Scadenza già saldata."_s);
+                return check == 1;
+            });
         MessageBox::setNextAnswers({answer});
         m_entries->moveTo(locate(3));
         QTest::keyClick(tree(), Qt::Key_Delete, Qt::ControlModifier);
@@ -295,8 +318,87 @@ private Q_SLOTS:
         for (Shown &s : actual)
             s.caption.clear();
         QCOMPARE(actual, asked);
+        QCOMPARE(calls, checked);
         QCOMPARE(m_entries->recordCount(), remaining);
         QCOMPARE(model()->shownRecordCount(), remaining);
+    }
+
+    // Delete and Edit act on the data set's current record: whenever the
+    // grid does not show it, they are off and do nothing, whatever starts
+    // them (button, key, call), and come back when it shows again.
+    void deleteAndEditWaitForAShownRecord_data()
+    {
+        QTest::addColumn<int>("hiding");
+        QTest::newRow("record shown") << int(Hiding::Nothing);
+        QTest::newRow("conditions hide every row") << int(Hiding::ConditionsHideAll);
+        QTest::newRow("filter row hides every row") << int(Hiding::FilterRowHidesAll);
+        QTest::newRow("cursor moved onto a hidden record") << int(Hiding::CursorOnHiddenRecord);
+        QTest::newRow("record inside a closed group") << int(Hiding::ClosedGroup);
+        QTest::newRow("group row focused") << int(Hiding::GroupRowFocused);
+    }
+
+    void deleteAndEditWaitForAShownRecord()
+    {
+        QFETCH(int, hiding);
+        m_view->setDeleting(true);
+        m_view->setEditing(true);
+        m_view->setNavigatorVisible(true);
+        m_view->setFilterRowVisible(true);
+        QToolButton *deleteButton = m_view->navigator()->button(GridNavigator::Delete);
+        QToolButton *editButton = m_view->navigator()->button(GridNavigator::Edit);
+        m_entries->moveTo(locate(2));
+        switch (Hiding(hiding)) {
+        case Hiding::Nothing: break;
+        case Hiding::ConditionsHideAll:
+            m_view->conditions().add(u"Descrizione"_s, Op::Like, u"nulla"_s);
+            m_view->applyConditions();
+            break;
+        case Hiding::FilterRowHidesAll:
+            qobject_cast<QLineEdit *>(m_view->filterRow()->editor(Text))->setText(u"nulla"_s);
+            break;
+        case Hiding::CursorOnHiddenRecord:
+            m_view->conditions().add(u"Saldata"_s, Op::Equal, false);
+            m_view->applyConditions();
+            m_entries->moveTo(locate(2));
+            break;
+        case Hiding::ClosedGroup:
+            m_view->setGroupIndex(u"cxDestinatario"_s, 0);
+            m_view->expandAll();
+            m_entries->moveTo(locate(2));
+            QVERIFY(deleteButton->isEnabled());
+            m_view->collapseAll();
+            break;
+        case Hiding::GroupRowFocused:
+            m_view->setGroupIndex(u"cxDestinatario"_s, 0);
+            m_view->expandAll();
+            click(model()->index(1, Text));
+            break;
+        }
+        QCOMPARE(currentId(), 2);
+        const bool shown = Hiding(hiding) == Hiding::Nothing;
+        QCOMPARE(deleteButton->isEnabled(), shown);
+        QCOMPARE(editButton->isEnabled(), shown);
+
+        m_view->editRecord();
+        QCOMPARE(m_entries->state(), shown ? DataSet::State::Edit : DataSet::State::Browse);
+        m_entries->cancel();
+        MessageBox::setNextAnswers({MessageBox::Answer::Yes, MessageBox::Answer::Yes});
+        QTest::keyClick(tree(), Qt::Key_Delete, Qt::ControlModifier);
+        m_view->deleteRecord();
+        QCOMPARE(MessageBox::takeShown().size(), shown ? 2 : 0);
+        QCOMPARE(m_view->isCurrentRecordShown(), shown);
+        if (shown)
+            return;
+        QCOMPARE(m_entries->recordCount(), 6);
+        QVERIFY(locate(2) >= 0);
+
+        qobject_cast<QLineEdit *>(m_view->filterRow()->editor(Text))->clear();
+        m_view->conditions().clear();
+        m_view->applyConditions();
+        m_view->setGroupIndex(u"cxDestinatario"_s, -1);
+        m_entries->moveTo(locate(2));
+        QVERIFY(deleteButton->isEnabled());
+        QVERIFY(editButton->isEnabled());
     }
 
     void insertingAppendsAndStartsEditing()
@@ -350,6 +452,72 @@ private Q_SLOTS:
         QSqlQuery q(m_connection->database());
         QVERIFY(q.exec(u"SELECT Descrizione FROM Movimenti WHERE Id = 2"_s) && q.next());
         QCOMPARE(q.value(0).toString(), u"Bolletta acqua"_s);
+    }
+
+    // Whichever way a typed cell is committed, and even when its new value
+    // moves the row to another place or group, the text reaches the record,
+    // the keyboard stays in the grid and the grid goes on editing.
+    void committingACellThatMovesItsRow_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("commit");
+        QTest::newRow("commitEditor(), row stays") << int(Layout::Plain) << int(Commit::Call);
+        QTest::newRow("commitEditor(), sorted row moves") << int(Layout::Sorted) << int(Commit::Call);
+        QTest::newRow("commitEditor(), row changes group") << int(Layout::Grouped) << int(Commit::Call);
+        QTest::newRow("postRecord(), sorted row moves") << int(Layout::Sorted) << int(Commit::Post);
+        QTest::newRow("Return, sorted row moves") << int(Layout::Sorted) << int(Commit::Return);
+        QTest::newRow("Return, row changes group") << int(Layout::Grouped) << int(Commit::Return);
+        QTest::newRow("Tab, sorted row moves") << int(Layout::Sorted) << int(Commit::Tab);
+    }
+
+    void committingACellThatMovesItsRow()
+    {
+        QFETCH(int, layout);
+        QFETCH(int, commit);
+        QTest::failOnWarning(QRegularExpression(u"closeEditor|editing failed"_s));
+        m_view->setEditing(true);
+        m_view->setNavigatorVisible(true);
+        m_view->setFilterRowVisible(true);
+        if (Layout(layout) == Layout::Sorted)
+            m_view->setSortColumn(u"cxDescrizione"_s);
+        if (Layout(layout) == Layout::Grouped) {
+            m_view->setGroupIndex(u"cxDescrizione"_s, 0);
+            m_view->expandAll();
+        }
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QLineEdit *editor = openEditor(cell(2, Text));
+        QVERIFY(editor);
+        QVERIFY(editor->hasFocus());
+        editor->setText(u"Abaco"_s); // first by name, and a group of its own
+        switch (Commit(commit)) {
+        case Commit::Call: m_view->commitEditor(); break;
+        case Commit::Post: m_view->postRecord(); break;
+        case Commit::Return: QTest::keyClick(editor, Qt::Key_Return); break;
+        case Commit::Tab: QTest::keyClick(editor, Qt::Key_Tab); break;
+        }
+        QTest::qWait(1); // Return commits once the line edit has seen the key
+        QCOMPARE(m_entries->valueAt(locate(2), m_entries->fieldIndex(u"Descrizione"_s)).toString(), u"Abaco"_s);
+        if (Layout(layout) == Layout::Sorted)
+            QCOMPARE(shownIds().first(), 2);
+        auto *delegate = qobject_cast<GridItemDelegate *>(tree()->itemDelegate());
+        if (Commit(commit) == Commit::Tab) {
+            // On to the row below, as Tab goes in a grid whose row stays.
+            QCOMPARE(currentId(), 1);
+            QCOMPARE(m_entries->state(), DataSet::State::Browse);
+            QVERIFY(delegate->openEditor());
+            QCOMPARE(tree()->currentIndex(), cell(1, Text));
+            QVERIFY(delegate->openEditor()->hasFocus());
+            return;
+        }
+        QCOMPARE(m_entries->state(), Commit(commit) == Commit::Post ? DataSet::State::Browse : DataSet::State::Edit);
+        QCOMPARE(currentId(), 2);
+        QCOMPARE(m_view->focusedDataSetRow(), m_entries->currentRow());
+        QVERIFY(!delegate->openEditor());
+        QVERIFY(tree()->hasFocus());
+        // The grid's own keys work again: Escape gives the record up.
+        QTest::keyClick(tree(), Qt::Key_Escape);
+        QCOMPARE(m_entries->state(), DataSet::State::Browse);
+        QVERIFY(openEditor(cell(5, Text)));
     }
 
     void checkBoxesAndLookupsEditInPlace()
@@ -492,6 +660,103 @@ private Q_SLOTS:
         menu->actions().at(0)->trigger();
         QCOMPARE(model()->shownRecordCount(), 6);
         QVERIFY(m_view->conditions().isEmpty());
+    }
+
+    void headerDropDownButtonShowsUnderTheMouseOrWhileFiltering()
+    {
+        GridHeader *header = m_view->header();
+        const auto shown = [header] {
+            QList<int> columns;
+            for (int column = 0; column < header->count(); ++column)
+                if (header->isFilterButtonShown(column))
+                    columns << column;
+            return columns;
+        };
+        const auto over = [header](int column) {
+            return QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        };
+        QCOMPARE(shown(), QList<int>{});
+        QTest::mouseMove(header->viewport(), over(Text));
+        QCOMPARE(shown(), QList<int>{Text});
+        QTest::mouseMove(header->viewport(), over(Amount));
+        QCOMPARE(shown(), QList<int>{Amount});
+        QTest::mouseMove(tree()->viewport(), tree()->viewport()->rect().center());
+        QCOMPARE(shown(), QList<int>{});
+
+        m_view->setHeaderFilter(Party, GridDistinctValue{u"Rossi Mario"_s, 1});
+        QCOMPARE(shown(), QList<int>{Party});
+        QTest::mouseMove(header->viewport(), over(Text));
+        QCOMPARE(shown(), (QList<int>{Text, Party}));
+        m_view->setHeaderFiltersEnabled(false);
+        QCOMPARE(shown(), QList<int>{});
+    }
+
+    // A caption too wide for its column keeps its first letters and loses
+    // its last ones; while the drop-down button is away it has the whole
+    // width. Judged on the pixels the header paints: the caption must begin
+    // as it does in a column wide enough for it.
+    void narrowColumnsKeepTheStartOfTheirCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("width");
+        QTest::newRow("Data Scadenza") << u"Data Scadenza"_s << 92;
+        QTest::newRow("Provincia") << u"Provincia"_s << 55;
+        QTest::newRow("CAP") << u"CAP"_s << 47;
+    }
+
+    void narrowColumnsKeepTheStartOfTheirCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(int, width);
+        m_view->hide(); // the mouse goes to the window on top
+        DataGridView grid;
+        grid.addColumn(GridColumn::plain(u"cxAltro"_s, u"Importo"_s, u"Importo"_s, 80));
+        grid.addColumn(GridColumn::plain(u"cxStretta"_s, u"Descrizione"_s, caption, 300));
+        grid.setDataSet(m_entries);
+        grid.resize(500, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        GridHeader *header = grid.header();
+        // Glyphs drawn whole pixels at a time look the same wherever they go.
+        QFont font = header->font();
+        font.setStyleStrategy(QFont::NoAntialias);
+        header->setFont(font);
+        // Where the caption's ink is, and its first columns as '#' and '.'.
+        const auto paintedCaption = [header](QRect *ink) {
+            const QImage image = header->viewport()->grab().toImage();
+            const int left = header->sectionViewportPosition(1);
+            *ink = QRect();
+            for (int y = 2; y < header->height() - 2; ++y)
+                for (int x = left; x < left + header->sectionSize(1); ++x)
+                    if (qGray(image.pixel(x, y)) < 110)
+                        *ink |= QRect(x, y, 1, 1);
+            QStringList start;
+            for (int y = 2; y < header->height() - 2; ++y) {
+                QString row;
+                for (int x = ink->left(); x < ink->left() + 8; ++x)
+                    row += qGray(image.pixel(x, y)) < 110 ? u'#' : u'.';
+                start << row;
+            }
+            return start;
+        };
+        QRect ink;
+        const QStringList whole = paintedCaption(&ink);
+        QVERIFY(ink.isValid());
+
+        header->resizeSection(1, width);
+        const QRect section(header->sectionViewportPosition(1), 0, width, header->height());
+        QCOMPARE(paintedCaption(&ink), whole);
+        QVERIFY2(ink.right() < section.right(), "the caption runs out of its column");
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QRect button = header->filterButtonRect(1);
+        if (QFontMetrics(header->font()).horizontalAdvance(caption) > width - 2 * margin - button.width())
+            QVERIFY2(ink.right() > button.left(), "the caption leaves room for a button not shown");
+        const QImage noButton = header->viewport()->grab().toImage().copy(button);
+
+        QTest::mouseMove(header->viewport(), section.center());
+        QVERIFY(header->isFilterButtonShown(1));
+        QCOMPARE(paintedCaption(&ink), whole);
+        QVERIFY2(header->viewport()->grab().toImage().copy(button) != noButton, "the button was there before");
     }
 
     void headerClicksSortAndTheArrowOpensTheDropDown()
