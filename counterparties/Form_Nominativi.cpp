@@ -5,7 +5,6 @@
 #include "components/Errors.h"
 #include "components/app/WindowPlacement.h"
 #include "components/datagrid/DataGridView.h"
-#include "components/datagrid/GridItemDelegate.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/recordstore/Query.h"
 #include "store/DataModulo.h"
@@ -42,6 +41,8 @@ TFrmNominativi::TFrmNominativi(TDataModule1 *data, QWidget *parent)
     ADOQueryUsoDestinatario->setFieldTypes({FieldDef::integer(u"Quante"_s)});
     preparaGriglia();
     m_data->TabDestinatari->setBeforeDeleteRule([this](TableCursor &cursor) { TabDestinatariBeforeDelete(cursor); });
+    // A counterparty still in use is refused before the user is asked to confirm.
+    cxGrid1->setDeleteCheck([this] { return cancellazioneConsentita(); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmNominativi::BitBtn1Click);
     connect(ui->BitBtn10, &QPushButton::clicked, this, &TFrmNominativi::BitBtn10Click);
 }
@@ -120,14 +121,7 @@ bool TFrmNominativi::salvaRigaInSospeso()
 {
     // What is still in a cell's editor belongs to the row as much as what
     // has reached the cursor.
-    auto *delegate = qobject_cast<GridItemDelegate *>(cxGrid1->treeView()->itemDelegate());
-    if (QWidget *editor = delegate ? delegate->openEditor() : nullptr) {
-        Q_EMIT delegate->commitData(editor);
-        // A new name moves the row in the sorted list, and the view may have
-        // let go of the editor on the way.
-        if (delegate->openEditor() == editor)
-            Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    cxGrid1->commitEditor();
     TableCursor *destinatari = m_data->TabDestinatari;
     if (!destinatari->isEditing())
         return true;
@@ -168,17 +162,21 @@ QString TFrmNominativi::testoCancellazioneRifiutata(const QString &nome, qint64 
                          : u"Impossibile cancellare «%1»: è usato da %2 scadenze."_s.arg(nome).arg(scadenze);
 }
 
-void TFrmNominativi::TabDestinatariBeforeDelete(TableCursor &cursor)
+bool TFrmNominativi::cancellazioneConsentita()
 {
-    // With the filter hiding every row the cursor keeps a current record
-    // that nobody sees; it is not the one the user meant.
-    if (!cxGrid1->model()->isShown(cursor.currentRow()))
-        throw SilentAbort();
-    const qint64 usate = scadenzeDelDestinatario(cursor.asInteger(IDDestinatari));
+    TableCursor *destinatari = m_data->TabDestinatari;
+    const qint64 usate = scadenzeDelDestinatario(destinatari->asInteger(IDDestinatari));
     if (usate == 0)
-        return;
-    MessageBox::information(this, testoCancellazioneRifiutata(cursor.asText(Nome), usate));
-    throw SilentAbort();
+        return true;
+    MessageBox::information(this, testoCancellazioneRifiutata(destinatari->asText(Nome), usate));
+    return false;
+}
+
+void TFrmNominativi::TabDestinatariBeforeDelete(TableCursor &)
+{
+    // The grid asks first; this holds for any other way a delete arrives.
+    if (!cancellazioneConsentita())
+        throw SilentAbort();
 }
 
 qint64 TFrmNominativi::scadenzeDelDestinatario(qint64 idDestinatario)

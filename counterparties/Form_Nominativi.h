@@ -45,6 +45,7 @@ private:
     void preparaGriglia();
     bool salvaRigaInSospeso();
     void togliFiltro();
+    bool cancellazioneConsentita();
     void TabDestinatariBeforeDelete(TableCursor &cursor);
     qint64 scadenzeDelDestinatario(qint64 idDestinatario);
 

@@ -405,9 +405,8 @@ private Q_SLOTS:
         MessageBox::setNextAnswers({answer});
         pressDelete();
 
-        QStringList expected{u"Question: Delete record?"_s};
-        if (!refusal.isEmpty())
-            expected << u"Information: "_s + refusal;
+        // A counterparty in use is refused before anything is asked.
+        const QStringList expected{refusal.isEmpty() ? u"Question: Delete record?"_s : u"Information: "_s + refusal};
         QCOMPARE(said(), expected);
         const bool gone = refusal.isEmpty() && answer == Answer::Yes;
         QCOMPARE(rowOf(rossi) < 0, gone);
