@@ -1079,6 +1079,15 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
         }
         case Qt::TextAlignmentRole:
             return column == m_groupSumColumn && column != m_captionColumn ? QVariant(int(c.alignment)) : QVariant();
+        case Qt::FontRole: {
+            // In the data rows' face, so every row of the view is as tall as
+            // a data row (the view keeps one height for all rows).
+            if (!m_contentStyle.font)
+                return {};
+            QFont font = *m_contentStyle.font;
+            font.setBold(true);
+            return font;
+        }
         case DataSetRowRole: return -1;
         case GroupRowRole: return true;
         case GroupCountRole: return int(group.rows.size());

@@ -135,3 +135,10 @@ bool GridItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
                    [&] { handled = QStyledItemDelegate::editorEvent(event, model, option, index); });
     return handled;
 }
+
+QSize GridItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(qMax(size.height(), option.decorationSize.height() + 2));
+    return size;
+}

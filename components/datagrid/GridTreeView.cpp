@@ -64,7 +64,8 @@ void GridTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option
     area.adjust(1, 0, -3, 0);
     if (area.width() <= 0)
         return;
-    QFont font = this->font();
+    const QVariant styled = index.siblingAtColumn(captionColumn).data(Qt::FontRole);
+    QFont font = styled.isValid() ? styled.value<QFont>() : this->font();
     font.setBold(true);
     painter->save();
     painter->setFont(font);

@@ -510,8 +510,14 @@ private Q_SLOTS:
         const QModelIndex open = m_model->indexOfDataSetRow(locate(1), Amount);
         QVERIFY(!open.data(Qt::ForegroundRole).isValid());
         QCOMPARE(open.data(Qt::FontRole).value<QFont>(), content);
+        // Group rows take no row style, only the content's face in bold, so
+        // they are as tall as the data rows.
         m_model->setGroupColumn(Party);
-        QVERIFY(!m_model->index(0, Amount).data(Qt::FontRole).isValid());
+        const QModelIndex group = m_model->index(0, Amount);
+        QVERIFY(!group.data(Qt::ForegroundRole).isValid());
+        QFont bold = content;
+        bold.setBold(true);
+        QCOMPARE(group.data(Qt::FontRole).value<QFont>(), bold);
     }
 
     void distinctValuesIgnoreTheirOwnColumnsConditions()
