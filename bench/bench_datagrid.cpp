@@ -1,3 +1,5 @@
+#include "BenchArchive.h"
+
 #include "components/Clock.h"
 #include "components/datagrid/DataGridModel.h"
 #include "components/datagrid/DataGridView.h"
@@ -34,18 +36,6 @@ TableDef counterpartyTable()
     return {u"Destinatari"_s, u"IDDestinatari"_s, {FieldDef::key(u"IDDestinatari"_s), FieldDef::text(u"Nome"_s, 60)}};
 }
 
-// Widgets need a QApplication; the record store only a core one.
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tempolibrio-bench";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-}
 
 // A deadline archive of `rows` rows generated with a fixed seed, opened once
 // and shared by every benchmark of that size.
@@ -96,7 +86,7 @@ struct DeadlineArchive
 
     static DeadlineArchive &of(int rows)
     {
-        ensureApplication();
+        ensureGuiApplication();
         static std::map<int, std::unique_ptr<DeadlineArchive>> archives;
         auto &archive = archives[rows];
         if (!archive)

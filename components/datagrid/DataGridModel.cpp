@@ -167,34 +167,29 @@ void DataGridModel::sort(int column, Qt::SortOrder order)
     setSortColumn(column, order);
 }
 
-void DataGridModel::setGroupColumn(int column)
+void DataGridModel::setColumnSetting(int &setting, int column)
 {
     if (column >= m_columns.size())
         column = -1;
-    if (column == m_groupColumn)
+    if (column == setting)
         return;
-    m_groupColumn = column;
+    setting = column;
     rebuild();
+}
+
+void DataGridModel::setGroupColumn(int column)
+{
+    setColumnSetting(m_groupColumn, column);
 }
 
 void DataGridModel::setGroupSumColumn(int column)
 {
-    if (column >= m_columns.size())
-        column = -1;
-    if (column == m_groupSumColumn)
-        return;
-    m_groupSumColumn = column;
-    rebuild();
+    setColumnSetting(m_groupSumColumn, column);
 }
 
 void DataGridModel::setTotalColumn(int column)
 {
-    if (column >= m_columns.size())
-        column = -1;
-    if (column == m_totalColumn)
-        return;
-    m_totalColumn = column;
-    rebuild();
+    setColumnSetting(m_totalColumn, column);
 }
 
 void DataGridModel::setCaptionColumn(int column)

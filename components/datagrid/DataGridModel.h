@@ -136,6 +136,8 @@ Q_SIGNALS:
     void contentUpdated();
 
 private:
+    // One of the column choices (grouping, sums) set, and the rows rebuilt when it changed.
+    void setColumnSetting(int &setting, int column);
     struct Identity
     {
         qint64 number = 0;
