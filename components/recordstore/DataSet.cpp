@@ -68,7 +68,6 @@ void DataSet::addLookupField(const FieldDef &def, const QString &keyField, DataS
     connect(source, &DataSet::rowInserted, this, forward);
     connect(source, &DataSet::rowRemoved, this, forward);
     connect(source, &DataSet::rowChanged, this, forward);
-    m_lookups.last().keyField = -1;
     m_lookupKeyNames.append(keyField);
 }
 
