@@ -1,3 +1,4 @@
+#include "GridTables.h"
 #include "components/Clock.h"
 #include "components/Errors.h"
 #include "components/datagrid/DataGridModel.h"
@@ -19,23 +20,15 @@ namespace {
 
 using Op = GridCondition::Operator;
 
+using GridTables::amount;
+using GridTables::partiesTable;
+
+// The shared entries, with a year-month text to group by.
 TableDef entriesTable()
 {
-    return {u"Movimenti"_s,
-            u"Id"_s,
-            {FieldDef::key(u"Id"_s), FieldDef::smallInt(u"TipoScadenza"_s), FieldDef::date(u"Data"_s),
-             FieldDef::text(u"Descrizione"_s, 40), FieldDef::integer(u"IDDestinatari"_s),
-             FieldDef::currency(u"Importo"_s), FieldDef::boolean(u"Saldata"_s), FieldDef::text(u"Periodo"_s, 7)}};
-}
-
-TableDef partiesTable()
-{
-    return {u"Destinatari"_s, u"IDDestinatari"_s, {FieldDef::key(u"IDDestinatari"_s), FieldDef::text(u"Nome"_s, 40)}};
-}
-
-Currency amount(const char *text)
-{
-    return *Currency::parse(QString::fromLatin1(text), QLocale::c());
+    TableDef table = GridTables::entriesTable();
+    table.fields.append(FieldDef::text(u"Periodo"_s, 7));
+    return table;
 }
 
 QIcon swatch(Qt::GlobalColor color)

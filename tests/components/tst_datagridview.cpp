@@ -1,3 +1,4 @@
+#include "GridTables.h"
 #include "components/Clock.h"
 #include "components/Errors.h"
 #include "components/datagrid/DataGridView.h"
@@ -29,24 +30,7 @@ using Op = GridCondition::Operator;
 using Shown = MessageBox::Shown;
 using Kind = MessageBox::Kind;
 
-TableDef entriesTable()
-{
-    return {u"Movimenti"_s,
-            u"Id"_s,
-            {FieldDef::key(u"Id"_s), FieldDef::smallInt(u"TipoScadenza"_s), FieldDef::date(u"Data"_s),
-             FieldDef::text(u"Descrizione"_s, 40), FieldDef::integer(u"IDDestinatari"_s),
-             FieldDef::currency(u"Importo"_s), FieldDef::boolean(u"Saldata"_s)}};
-}
-
-TableDef partiesTable()
-{
-    return {u"Destinatari"_s, u"IDDestinatari"_s, {FieldDef::key(u"IDDestinatari"_s), FieldDef::text(u"Nome"_s, 40)}};
-}
-
-Currency amount(const char *text)
-{
-    return *Currency::parse(QString::fromLatin1(text), QLocale::c());
-}
+using namespace GridTables;
 
 enum Column { Type, Date, Text, Party, Amount, Settled };
 
