@@ -762,17 +762,22 @@ void DataGridModel::onRowRemoved(int row)
     if (m_where[row].group >= 0) {
         removeShown(row, true);
     } else {
-        m_where.erase(m_where.begin() + row);
-        if (m_groupSumColumn >= 0)
-            m_groupAmounts.erase(m_groupAmounts.begin() + row);
-        if (m_totalColumn >= 0)
-            m_totalAmounts.erase(m_totalAmounts.begin() + row);
-        for (Group &group : m_groups)
-            for (int &r : group.rows)
-                if (r > row)
-                    --r;
+        forgetDataSetRow(row);
     }
     finishChange();
+}
+
+void DataGridModel::forgetDataSetRow(int row)
+{
+    m_where.erase(m_where.begin() + row);
+    if (m_groupSumColumn >= 0)
+        m_groupAmounts.erase(m_groupAmounts.begin() + row);
+    if (m_totalColumn >= 0)
+        m_totalAmounts.erase(m_totalAmounts.begin() + row);
+    for (Group &group : m_groups)
+        for (int &r : group.rows)
+            if (r > row)
+                --r;
 }
 
 bool DataGridModel::isInPlace(int row) const
@@ -848,15 +853,7 @@ void DataGridModel::removeShown(int row, bool dataSetRowGone)
     if (dataSetRowGone) {
         // Renumbered before the views hear of the removal, so that whatever
         // they read back belongs to the rows they show.
-        m_where.erase(m_where.begin() + row);
-        if (m_groupSumColumn >= 0)
-            m_groupAmounts.erase(m_groupAmounts.begin() + row);
-        if (m_totalColumn >= 0)
-            m_totalAmounts.erase(m_totalAmounts.begin() + row);
-        for (Group &group : m_groups)
-            for (int &r : group.rows)
-                if (r > row)
-                    --r;
+        forgetDataSetRow(row);
     }
     if (dropGroup) {
         reindexGroups();

@@ -138,6 +138,8 @@ Q_SIGNALS:
 private:
     // One of the column choices (grouping, sums) set, and the rows rebuilt when it changed.
     void setColumnSetting(int &setting, int column);
+    // Drops a row the data set no longer has, renumbering the rows after it.
+    void forgetDataSetRow(int row);
     struct Identity
     {
         qint64 number = 0;
