@@ -79,21 +79,7 @@ private Q_SLOTS:
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0))); // a Wednesday
-        m_connection = std::make_unique<Connection>();
-        m_connection->setDataSource(m_dir.filePath(u"conditions.db"_s));
-        m_connection->open(Engine::OpenMode::CreateIfMissing);
-        QSqlQuery q(m_connection->database());
-        QVERIFY(q.exec(m_connection->engine().createTableSql(entriesTable())));
-        QVERIFY(q.exec(m_connection->engine().createTableSql(partiesTable())));
-        m_parties = new TableCursor(m_connection.get(), partiesTable(), m_connection.get());
-        m_entries = new TableCursor(m_connection.get(), entriesTable(), m_connection.get());
-        m_parties->open();
-        m_entries->open();
-        for (const QString &name : {u"Rossi Mario"_s, u"Bianchi Anna"_s, u"Verdi Luca"_s}) {
-            m_parties->append();
-            m_parties->setValue(u"Nome"_s, name);
-            m_parties->post();
-        }
+        QVERIFY(GridTables::openArchive(m_dir.filePath(u"conditions.db"_s), entriesTable(), m_connection, m_parties, m_entries));
         addEntry(0, QDate(2026, 12, 16), u"Affitto dicembre"_s, 1, "500", false);
         addEntry(1, QDate(2026, 12, 14), u"Bolletta luce"_s, 2, "75.5", true);
         addEntry(1, QDate(2026, 12, 21), u"Affitto 50% garage"_s, 1, "0.5", QVariant());

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "components/recordstore/Connection.h"
+#include "components/recordstore/TableCursor.h"
 #include "components/recordstore/TableDef.h"
 #include "components/values/Currency.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QSqlQuery>
+
+#include <memory>
 
 // The small deadline-like tables the grid's tests bind to.
 namespace GridTables {
@@ -27,6 +33,32 @@ inline TableDef partiesTable()
 inline Currency amount(const char *text)
 {
     return *Currency::parse(QString::fromLatin1(text), QLocale::c());
+}
+
+// A fresh archive at `path` holding `entries` and the counterparties Rossi
+// Mario (1), Bianchi Anna (2) and Verdi Luca (3), both tables open. False
+// when the tables could not be made.
+inline bool openArchive(const QString &path, const TableDef &entries, std::unique_ptr<Connection> &connection,
+                        TableCursor *&partiesCursor, TableCursor *&entriesCursor)
+{
+    using namespace Qt::StringLiterals;
+    QFile::remove(path);
+    connection = std::make_unique<Connection>();
+    connection->setDataSource(path);
+    connection->open(Engine::OpenMode::CreateIfMissing);
+    QSqlQuery q(connection->database());
+    if (!q.exec(connection->engine().createTableSql(entries)) || !q.exec(connection->engine().createTableSql(partiesTable())))
+        return false;
+    partiesCursor = new TableCursor(connection.get(), partiesTable(), connection.get());
+    entriesCursor = new TableCursor(connection.get(), entries, connection.get());
+    partiesCursor->open();
+    entriesCursor->open();
+    for (const QString &name : {u"Rossi Mario"_s, u"Bianchi Anna"_s, u"Verdi Luca"_s}) {
+        partiesCursor->append();
+        partiesCursor->setValue(u"Nome"_s, name);
+        partiesCursor->post();
+    }
+    return true;
 }
 
 }
