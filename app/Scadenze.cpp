@@ -4,6 +4,7 @@
 
 #include "calendar/Home.h"
 #include "components/Clock.h"
+#include "components/app/DayChangeWatcher.h"
 #include "components/app/ActivationTracker.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
@@ -27,6 +28,7 @@
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 
@@ -58,7 +60,9 @@ THomePage::THomePage(QWidget *parent)
                                        ui->NumFiltro4, ui->NumFiltro5, ui->NumFiltro6, ui->NumFiltro7};
     for (int i = 0; i < radios.size(); ++i)
         NumFiltro->addButton(radios[i], i);
+    // The series buttons show only while a series member is focused.
     ui->BtnRicorsivi->setVisible(false);
+    ui->BtnCancellaRicorsivi->setVisible(false);
     // The interval box starts with a text that matches none of its items.
     ui->RitandoSegnaScade->setCurrentIndex(-1);
     ui->RitandoSegnaScade->setEditText(u"5 Minuti"_s);
@@ -73,6 +77,9 @@ THomePage::THomePage(QWidget *parent)
     TimerScadenze->setInterval(1800000);
     connect(TimerScadenze, &QTimer::timeout, this, &THomePage::TimerScadenzeTimer);
     TimerScadenze->start();
+
+    CambioGiorno = new DayChangeWatcher(this);
+    connect(CambioGiorno, &DayChangeWatcher::dayChanged, this, &THomePage::nuovoGiorno);
 
     buildTrayIcon();
     wireCommands();
@@ -149,6 +156,7 @@ void THomePage::setDataModule(TDataModule1 *data)
     ElencoScadenze::configura(cxGrid1, data);
     connect(cxGrid1, &DataGridView::focusedRecordChanged, this, &THomePage::cxGrid1DBTableView1FocusedRecordChanged);
     connect(cxGrid1, &DataGridView::doubleClicked, this, &THomePage::cxGrid1DBTableView1DblClick);
+    cxGrid1DBTableView1FocusedRecordChanged();
 }
 
 void THomePage::setRicordaScadenze(TRicordaScadenze *ricorda)
@@ -207,6 +215,14 @@ void THomePage::AttivaFiltro(bool svuota)
     for (const GridCondition &item : FiltroScadenze::condizioni(stato, Clock::today()))
         conditions.add(item);
     cxGrid1->applyConditions();
+}
+
+void THomePage::nuovoGiorno()
+{
+    if (!m_data || !m_data->TabMovimenti->isOpen())
+        return;
+    AttivaFiltro();
+    cxGrid1->treeView()->viewport()->update();
 }
 
 void THomePage::cxCheckChiusiPropertiesChange()

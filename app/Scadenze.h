@@ -10,6 +10,7 @@ class THomePage;
 }
 class ActivationTracker;
 class DataGridView;
+class DayChangeWatcher;
 class QButtonGroup;
 class QMenu;
 class QSystemTrayIcon;
@@ -43,6 +44,7 @@ public:
     QMenu *PopupMenu1;
     QButtonGroup *NumFiltro;
     DataGridView *cxGrid1;
+    DayChangeWatcher *CambioGiorno;
 
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }
 
@@ -62,6 +64,9 @@ public:
     // Rebuilds the list's conditions from the panel. Emptying first also
     // drops what the user typed into the list's filter row.
     void AttivaFiltro(bool svuota = false);
+    // The day turned while the program ran: the date windows, "only
+    // overdue" and the row colours are judged against the new today.
+    void nuovoGiorno();
     void cxCheckChiusiPropertiesChange();
     void cxCheckSoloChiusiPropertiesChange();
     void cxCheckCalendarioPropertiesChange();

@@ -15,8 +15,9 @@ using namespace Schema::Campo;
 
 namespace {
 
-// A new series saved as the deadline dialog saves it: instalment 1 posted and
-// marked, then the others generated, on a data module over a large archive.
+// A new series saved through the deadline dialog's own save: instalment 1
+// posted and marked, then the others generated, on a data module over a
+// large archive.
 void GenerateSeries(benchmark::State &state)
 {
     const int quante = int(state.range(0));
@@ -32,13 +33,7 @@ void GenerateSeries(benchmark::State &state)
         t->setValue(Importo, QVariant::fromValue(Currency::fromUnits(-12500000)));
         t->setValue(NumScadenze, quante);
         t->setValue(IDCadenze, 3);
-        t->post();
-        t->edit();
-        t->setValue(NumeroScadenze, u"1"_s);
-        t->setValue(TrGrpRow, t->asInteger(TrRowId));
-        t->setValue(Ricorsivo, 1);
-        t->post();
-        serie.CreaScadenze(false);
+        serie.SalvaScadenza(true, false, false);
     }
     state.SetItemsProcessed(state.iterations() * quante);
 }

@@ -427,11 +427,6 @@ void TModificaMovimenti::FineRicorsivo()
     m_serie->FineRicorsivo();
 }
 
-void TModificaMovimenti::CreaScadenze()
-{
-    m_serie->CreaScadenze(ui->CheckBoxFineMese->isChecked());
-}
-
 void TModificaMovimenti::BitBtn2Click()
 {
     // What could not be written (a date that is no date) must not be saved
@@ -442,27 +437,8 @@ void TModificaMovimenti::BitBtn2Click()
         if (m_salvato)
             return; // saved before; only the closing step was refused
         const SospendiCaricamento sospeso(m_caricamentoSospeso);
-        if (TabMovimenti->isOpen()) {
-            if (!TabMovimenti->isEditing())
-                TabMovimenti->edit();
-            const QDate data = TabMovimenti->asDate(Data);
-            // Without a date the rule refuses the save just below.
-            if (data.isValid()) {
-                TabMovimenti->setValue(AnnoMese, DateSerie::annoMese(data));
-                TabMovimenti->setValue(Anno, DateSerie::anno(data));
-            }
-            TabMovimenti->post();
-            if (TabMovimenti->asInteger(NumScadenze) > 0 && Modalita == 1 && AggiuntaSerie != 1) {
-                TabMovimenti->edit();
-                TabMovimenti->setValue(NumeroScadenze, u"1"_s);
-                TabMovimenti->setValue(TrGrpRow, TabMovimenti->asInteger(TrRowId));
-                TabMovimenti->setValue(Ricorsivo, 1);
-                TabMovimenti->post();
-                CreaScadenze();
-            }
-        }
-        if (AggiuntaSerie == 1)
-            m_serie->AggiornaNumScadenze();
+        if (TabMovimenti->isOpen())
+            m_serie->SalvaScadenza(Modalita == 1, AggiuntaSerie == 1, ui->CheckBoxFineMese->isChecked());
         m_salvato = true;
     });
     caricaTutto();
@@ -536,9 +512,14 @@ void TModificaMovimenti::cxDBCurrencyImportoExit()
     std::optional<Currency> importo;
     if (!box->readAmount(importo))
         throw Error(QStringLiteral("«%1» non è un importo valido.").arg(box->text().trimmed()));
-    scriviCampo(Importo, importo ? QVariant::fromValue(*importo) : QVariant());
-    if (TabMovimenti->asInteger(TipoScadenza) == 1 && !TabMovimenti->isNull(Importo))
-        scriviCampo(Importo, QVariant::fromValue(-TabMovimenti->asCurrency(Importo).abs()));
+    if (!importo) {
+        scriviCampo(Importo, QVariant());
+        return;
+    }
+    // The sign follows the kind: a debit is kept negative, a credit
+    // positive, whatever was typed.
+    const bool debito = TabMovimenti->asInteger(TipoScadenza) == 1;
+    scriviCampo(Importo, QVariant::fromValue(debito ? -importo->abs() : importo->abs()));
 }
 
 void TModificaMovimenti::cxDBSpinScadenzeExit()

@@ -71,7 +71,6 @@ private:
     void cxDBSpinScadenzeExit();
     void cxDBLookupCadenzaChange(int index);
     void cxButton1Click();
-    void CreaScadenze();
     void AggiungiRicorsivo();
     void FineRicorsivo();
     void SommaAcconti();

@@ -3,6 +3,7 @@
 #include "components/Errors.h"
 #include "components/recordstore/Connection.h"
 #include "components/recordstore/Query.h"
+#include "components/recordstore/TableCursor.h"
 #include "editing/DateSerie.h"
 #include "store/DataModulo.h"
 #include "store/Schema.h"
@@ -29,6 +30,77 @@ SerieScadenze::SerieScadenze(TDataModule1 *data, QObject *parent)
 
     m_numScadenzeArchivio->setSql({u"SELECT NumScadenze FROM Movimenti"_s, u"WHERE TrRowId = :IDRiga"_s});
     m_numScadenzeArchivio->setFieldTypes(Schema::movimenti().fields);
+}
+
+void SerieScadenze::SalvaScadenza(bool nuova, bool aggiuntaSerie, bool fineMese)
+{
+    TableCursor *t = m_data->TabMovimenti;
+    if (!t->isEditing())
+        t->edit();
+    QVariantList inSospeso;
+    for (int i = 0; i < t->fields().size(); ++i)
+        inSospeso << (t->isLookupField(i) ? QVariant() : t->value(t->fields()[i].name));
+    bool scritto = false;
+    try {
+        salvaInTransazione(nuova, aggiuntaSerie, fineMese, scritto);
+    } catch (...) {
+        // A refusal of the first post wrote nothing and left the record
+        // pending as it was; anything later has been rolled back by now.
+        if (scritto)
+            riprendiInSospeso(inSospeso, nuova);
+        throw;
+    }
+}
+
+void SerieScadenze::salvaInTransazione(bool nuova, bool aggiuntaSerie, bool fineMese, bool &scritto)
+{
+    TableCursor *t = m_data->TabMovimenti;
+    Transaction transazione(*m_data->ADOConnection1);
+    const QDate data = t->asDate(Data);
+    // Without a date the rule refuses the save just below.
+    if (data.isValid()) {
+        t->setValue(AnnoMese, DateSerie::annoMese(data));
+        t->setValue(Anno, DateSerie::anno(data));
+    }
+    if (nuova && t->isNull(TotaleAcconto))
+        t->setValue(TotaleAcconto, QVariant::fromValue(Currency()));
+    t->post();
+    scritto = true;
+    if (nuova && !aggiuntaSerie && t->asInteger(NumScadenze) > 0) {
+        t->edit();
+        t->setValue(NumeroScadenze, u"1"_s);
+        t->setValue(TrGrpRow, t->asInteger(TrRowId));
+        t->setValue(Ricorsivo, 1);
+        t->post();
+        CreaScadenze(fineMese);
+    }
+    if (aggiuntaSerie)
+        AggiornaNumScadenze();
+    transazione.commit();
+}
+
+void SerieScadenze::riprendiInSospeso(const QVariantList &valori, bool nuova)
+{
+    TableCursor *t = m_data->TabMovimenti;
+    try {
+        if (t->isEditing())
+            t->cancel();
+        t->refresh();
+        if (nuova) {
+            t->append();
+        } else if (!t->locate(TrRowId, valori.value(t->requireField(TrRowId)))) {
+            return; // deleted meanwhile by another program: nothing to edit
+        } else {
+            t->edit();
+        }
+        for (int i = 0; i < valori.size(); ++i) {
+            const FieldDef &campo = t->fields()[i];
+            if (!t->isLookupField(i) && !campo.autoIncrement)
+                t->setValue(campo.name, valori[i]);
+        }
+    } catch (...) {
+        // The failure of the save is the one worth reporting.
+    }
 }
 
 void SerieScadenze::CreaScadenze(bool fineMese)
@@ -71,6 +143,7 @@ void SerieScadenze::CreaScadenze(bool fineMese)
             t->setValue(AnnoMese, DateSerie::annoMese(data));
             t->setValue(Anno, DateSerie::anno(data));
             t->setValue(NumScadenze, quante);
+            t->setValue(TotaleAcconto, QVariant::fromValue(Currency()));
             t->setValue(NumDocumento, numDocumento);
             if (dataDocumento.isValid())
                 t->setValue(DataDocumento, dataDocumento);

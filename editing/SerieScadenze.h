@@ -21,6 +21,15 @@ public:
 
     explicit SerieScadenze(TDataModule1 *data, QObject *parent = nullptr);
 
+    // Saves the deadline pending on the shared cursor as the deadline
+    // dialog's "Salva" does: a new deadline with a count becomes instalment 1
+    // of its series and the other instalments are generated; a new
+    // instalment of a series updates the series' count. All of it is one
+    // transaction, so the archive holds the whole save or none of it. On a
+    // failure after the first write the cursor is read again and the pending
+    // record is put back as the user typed it, then the error is thrown on.
+    void SalvaScadenza(bool nuova, bool aggiuntaSerie, bool fineMese);
+
     // The current deadline is instalment 1, saved and marked as the first of
     // its series; appends and saves instalments 2 to NumScadenze. They are
     // written in one transaction: on a failure none of them stays, the
@@ -46,6 +55,8 @@ public:
 
 private:
     void ripristinaDopoErrore(qint64 primaScadenza);
+    void salvaInTransazione(bool nuova, bool aggiuntaSerie, bool fineMese, bool &scritto);
+    void riprendiInSospeso(const QVariantList &valori, bool nuova);
 
     TDataModule1 *m_data;
     Query *m_numScadenzeArchivio;

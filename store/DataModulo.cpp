@@ -28,7 +28,13 @@ TDataModule1::TDataModule1(const QString &programFolder, QObject *parent)
                                  TabDestinatari, Schema::Campo::IDDestinatari, Schema::Campo::Nome);
     TabMovimenti->setBeforePostRule([this](TableCursor &c) { TabMovimentiBeforePost(c); });
     TabMovimenti->setBeforeDeleteRule([this](TableCursor &c) { TabMovimentiBeforeDelete(c); });
+    TabDestinatari->setBeforePostRule([this](TableCursor &c) { TabDestinatariBeforePost(c); });
     TabAcconti->setNewRecordRule([this](TableCursor &c) { TabAccontiNewRecord(c); });
+    // The partial payments deleted by the rule came back with the deadline.
+    connect(TabMovimenti, &TableCursor::deleteUndone, this, [this] {
+        if (TabAcconti->isOpen())
+            TabAcconti->refresh();
+    });
 }
 
 void TDataModule1::setOverdueQuery(Query *query)
@@ -149,6 +155,14 @@ void TDataModule1::TabMovimentiBeforePost(TableCursor &cursor)
     if (refusal.isEmpty())
         return;
     MessageBox::information(nullptr, refusal);
+    throw SilentAbort();
+}
+
+void TDataModule1::TabDestinatariBeforePost(TableCursor &cursor)
+{
+    if (!cursor.asText(Schema::Campo::Nome).trimmed().isEmpty())
+        return;
+    MessageBox::information(nullptr, u"E\u00B4 necessario inserire il nome del cliente o fornitore."_s);
     throw SilentAbort();
 }
 

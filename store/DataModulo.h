@@ -50,6 +50,8 @@ private:
     void createDefaultArchive(const QString &file);
     void openTables();
     void TabMovimentiBeforePost(TableCursor &cursor);
+    // A counterparty without a name would be a blank choice wherever one is picked.
+    void TabDestinatariBeforePost(TableCursor &cursor);
     void TabMovimentiBeforeDelete(TableCursor &cursor);
     void TabAccontiNewRecord(TableCursor &cursor);
 

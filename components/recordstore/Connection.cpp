@@ -4,6 +4,7 @@
 #include "components/recordstore/DataSet.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 QString nextConnectionName()
@@ -61,6 +62,7 @@ void Connection::open(Engine::OpenMode mode)
 
 void Connection::close()
 {
+    m_transactionDepth = 0;
     for (DataSet *ds : std::as_const(m_dataSets))
         ds->close();
     if (m_db.isOpen()) {
@@ -81,22 +83,63 @@ QSqlDatabase &Connection::openDatabase()
     return m_db;
 }
 
+namespace {
+QString savepointName(int depth)
+{
+    return QStringLiteral("recordstore_%1").arg(depth);
+}
+}
+
 void Connection::beginTransaction()
 {
-    if (!openDatabase().transaction())
-        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(m_db.lastError().text()));
+    QSqlDatabase &db = openDatabase();
+    if (m_transactionDepth == 0) {
+        if (!db.transaction())
+            throw Error(QStringLiteral("Errore dell'archivio: %1").arg(db.lastError().text()));
+    } else {
+        execute(QStringLiteral("SAVEPOINT ") + savepointName(m_transactionDepth));
+    }
+    ++m_transactionDepth;
 }
 
 void Connection::commit()
 {
-    if (!openDatabase().commit())
-        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(m_db.lastError().text()));
+    QSqlDatabase &db = openDatabase();
+    if (m_transactionDepth <= 0)
+        throw Error(QStringLiteral("Errore dell'archivio: nessuna transazione in corso."));
+    if (m_transactionDepth == 1) {
+        if (!db.commit())
+            throw Error(QStringLiteral("Errore dell'archivio: %1").arg(db.lastError().text()));
+    } else {
+        execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_transactionDepth - 1));
+    }
+    --m_transactionDepth;
 }
 
 void Connection::rollback()
 {
-    if (isOpen())
+    if (m_transactionDepth <= 0)
+        return;
+    --m_transactionDepth;
+    if (!isOpen())
+        return;
+    if (m_transactionDepth == 0) {
         m_db.rollback();
+        return;
+    }
+    // Undo the inner batch only; the savepoint itself goes too, so the
+    // outer transaction carries on as if the inner one never began.
+    const QString name = savepointName(m_transactionDepth);
+    QSqlQuery query(m_db);
+    query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    query.exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+void Connection::execute(const QString &statement)
+{
+    QSqlQuery query(openDatabase());
+    if (!query.exec(statement))
+        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(query.lastError().text()));
 }
 
 void Connection::attach(DataSet *dataSet)

@@ -32,9 +32,14 @@ public:
     // The database handle of an open connection; a clear Error otherwise.
     QSqlDatabase &openDatabase();
 
+    // Transactions nest: an inner one is a savepoint of the outer, so a step
+    // that keeps its own batch together can run inside a larger batch and
+    // still undo only itself. Nothing reaches the archive before the
+    // outermost commit.
     void beginTransaction();
     void commit();
     void rollback();
+    int transactionDepth() const { return m_transactionDepth; }
 
     void attach(DataSet *dataSet);
     void detach(DataSet *dataSet);
@@ -44,11 +49,15 @@ Q_SIGNALS:
     void closed();
 
 private:
+    // A statement of our own, without parameters.
+    void execute(const QString &statement);
+
     std::unique_ptr<Engine> m_engine;
     QString m_connectionName;
     QString m_dataSource;
     QSqlDatabase m_db;
     QList<DataSet *> m_dataSets;
+    int m_transactionDepth = 0;
 };
 
 // Commits on commit(), rolls back when it goes out of scope first (an

@@ -339,14 +339,26 @@ void TableCursor::deleteRecord()
     cancel();
     if (currentRow() < 0)
         throw Error(QStringLiteral("Nessun record da cancellare."));
-    if (m_beforeDeleteRule)
-        m_beforeDeleteRule(*this);
-    QSqlQuery q(m_connection->openDatabase());
-    if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table.name, m_table.keyField)))
-        throw engineError(q);
-    q.addBindValue(currentRecord()[m_keyIndex]);
-    if (!q.exec())
-        throw engineError(q);
+    // What the rule deletes elsewhere goes with the record or stays with it.
+    bool ruleRan = false;
+    try {
+        Transaction transaction(*m_connection);
+        if (m_beforeDeleteRule) {
+            ruleRan = true;
+            m_beforeDeleteRule(*this);
+        }
+        QSqlQuery q(m_connection->openDatabase());
+        if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table.name, m_table.keyField)))
+            throw engineError(q);
+        q.addBindValue(currentRecord()[m_keyIndex]);
+        if (!q.exec())
+            throw engineError(q);
+        transaction.commit();
+    } catch (...) {
+        if (ruleRan)
+            Q_EMIT deleteUndone();
+        throw;
+    }
     removeRow(currentRow());
 }
 

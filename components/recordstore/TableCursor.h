@@ -40,6 +40,12 @@ public:
     // The value as the field holds it, or an Error saying why it cannot.
     static QVariant coerce(const FieldDef &field, const QVariant &value);
 
+Q_SIGNALS:
+    // A delete failed after its rule ran: whatever the rule changed in other
+    // tables was rolled back with it, so cursors on those tables must read
+    // their rows again.
+    void deleteUndone();
+
 protected:
     void loadRows() override;
     void checkBrowseMode() override;

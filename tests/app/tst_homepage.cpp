@@ -4,6 +4,9 @@
 #include "components/Clock.h"
 #include "components/Errors.h"
 #include "components/app/ActivationTracker.h"
+#include "components/app/DayChangeWatcher.h"
+#include "components/datagrid/DataGridModel.h"
+#include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
 #include "store/Schema.h"
@@ -75,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(home->TimerScadenze->interval(), 1800000);
         QVERIFY(home->TimerScadenze->isActive());
         QCOMPARE(home->ui->RitandoSegnaScade->currentText(), u"5 Minuti"_s);
-        QVERIFY(home->ui->BtnCancellaRicorsivi->isVisibleTo(home));
+        QVERIFY(!home->ui->BtnCancellaRicorsivi->isVisibleTo(home));
         QVERIFY(!home->ui->BtnRicorsivi->isVisibleTo(home));
         QCOMPARE(home->ui->cxPageControl1->currentIndex(), 0);
     }
@@ -111,6 +114,30 @@ private Q_SLOTS:
         activate(m_program->Calendario);
         activate(home);
         QCOMPARE(home->TimerScadenze->interval(), 3600000); // only on the first activation
+    }
+
+    void theListFollowsTheCalendarWhenTheDayTurns()
+    {
+        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30)));
+        start();
+        TDataModule1 *data = m_program->DataModule1;
+        THomePage *home = m_program->HomePage;
+        QSqlQuery q(data->ADOConnection1->database());
+        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
+        QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Saldata) VALUES "
+                       "('2026-12-16', 1, 10000, 0), ('2026-12-17', 1, 10000, 0), ('2026-12-18', 1, 10000, 0)"_s));
+        data->TabMovimenti->refresh();
+        activate(home);
+        home->ui->cxCheckScaduti->setChecked(true);
+        QCOMPARE(home->cxGrid1->model()->shownRows().size(), 1);
+
+        // Nothing changes until the day does.
+        home->CambioGiorno->check();
+        QCOMPARE(home->cxGrid1->model()->shownRows().size(), 1);
+
+        Clock::setFixedNow(QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)));
+        home->CambioGiorno->check();
+        QCOMPARE(home->cxGrid1->model()->shownRows().size(), 2);
     }
 
     void anArchiveThatCannotBeOpenedIsReportedOnceAndTheProgramRuns_data()

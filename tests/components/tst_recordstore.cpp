@@ -434,6 +434,46 @@ private Q_SLOTS:
         QCOMPARE(m_people->recordCount(), 3);
     }
 
+    void innerTransactionUndoesOnlyItselfAndOuterDecides()
+    {
+        {
+            Transaction outer(*m_connection);
+            addPerson(u"Dario"_s, 1);
+            try {
+                Transaction inner(*m_connection);
+                addPerson(u"Elena"_s, 2);
+                throw Error(u"stop"_s);
+            } catch (const Error &) {
+            }
+            {
+                Transaction inner(*m_connection);
+                addPerson(u"Fabio"_s, 3);
+                inner.commit();
+            }
+            QCOMPARE(m_connection->transactionDepth(), 1);
+            outer.commit();
+        }
+        m_people->refresh();
+        QCOMPARE(m_people->recordCount(), 5);
+        QVERIFY(!m_people->locate(u"Name"_s, u"Elena"_s));
+
+        // A committed inner batch still goes when the outer one does not commit.
+        try {
+            Transaction outer(*m_connection);
+            {
+                Transaction inner(*m_connection);
+                addPerson(u"Gina"_s, 4);
+                inner.commit();
+            }
+            throw Error(u"stop"_s);
+        } catch (const Error &) {
+        }
+        QCOMPARE(m_connection->transactionDepth(), 0);
+        m_people->refresh();
+        QCOMPARE(m_people->recordCount(), 5);
+        QVERIFY(!m_people->locate(u"Name"_s, u"Gina"_s));
+    }
+
     void openingNeverCreatesOrChangesAFile_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all

@@ -237,8 +237,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mostrato");
         QTest::newRow("debit made negative") << 1 << u"100"_s << QList<int>{} << qint64(-1000000) << u"-100,00"_s;
         QTest::newRow("credit left as typed") << 0 << u"100"_s << QList<int>{} << qint64(1000000) << u"100,00"_s;
-        QTest::newRow("credit keeps a typed minus") << 0 << u"-100"_s << QList<int>{} << qint64(-1000000)
-                                                    << u"-100,00"_s;
+        QTest::newRow("credit made positive") << 0 << u"-100"_s << QList<int>{} << qint64(1000000) << u"100,00"_s;
         QTest::newRow("full stop taken as comma") << 0 << u"1234.5"_s << QList<int>{} << qint64(12345000)
                                                   << u"1.234,50"_s;
         QTest::newRow("debit picked as credit") << 1 << u"100"_s << QList<int>{0} << qint64(1000000) << u"100,00"_s;
@@ -465,8 +464,8 @@ private Q_SLOTS:
             QCOMPARE(r[3].toLongLong(), primo);
             QCOMPARE(r[4].toLongLong(), -2500000);
             QCOMPARE(r[5].toString(), u"2027-%1"_s.arg(k));
-            // The closing step writes the total on the last instalment only.
-            QCOMPARE(sql(r[6]), k == 12 ? u"0"_s : u"NULL"_s);
+            // No partial payments yet: the same total on every instalment.
+            QCOMPARE(sql(r[6]), u"0"_s);
             QCOMPARE(r[7].toLongLong(), 1);
             QCOMPARE(r[8].toLongLong(), 3);
         }
@@ -532,9 +531,10 @@ private Q_SLOTS:
         QCOMPARE(r[4].toString(), u"2027-3"_s);
     }
 
-    void failingSeriesLeavesTheFirstInstalmentAlone()
+    void failingSeriesLeavesNoTraceAndKeepsWhatWasTyped()
     {
         const qint64 righe = contaMovimenti();
+        const qint64 sequenza = valoreSql(db(), u"SELECT seq FROM sqlite_sequence WHERE name = 'Movimenti'"_s).toLongLong();
         eseguiSql(db(), u"CREATE TRIGGER rifiuta BEFORE INSERT ON Movimenti WHEN NEW.NumeroScadenze = '5' "
                         "BEGIN SELECT RAISE(ABORT, 'archivio pieno'); END"_s);
         apri(1);
@@ -548,20 +548,58 @@ private Q_SLOTS:
         QVERIFY2(shown[0].text.contains(u"archivio pieno"_s), qPrintable(shown[0].text));
         QVERIFY(dlg->isVisible());
 
-        const qint64 primo = valoreSql(db(), u"SELECT max(TrRowId) FROM Movimenti"_s).toLongLong();
-        QCOMPARE(contaMovimenti(), righe + 1);
-        QCOMPARE(sql(valoreSql(db(), u"SELECT NumeroScadenze FROM Movimenti WHERE TrRowId = ?"_s, {primo})),
-                 u"1"_s);
-        QCOMPARE(movimenti()->recordCount(), righe + 1);
-        QCOMPARE(movimenti()->state(), DataSet::State::Browse);
-        QCOMPARE(movimenti()->asInteger(TrRowId), primo);
+        // Not even instalment 1, nor its series marking, reached the archive.
+        QCOMPARE(contaMovimenti(), righe);
+        QCOMPARE(valoreSql(db(), u"SELECT seq FROM sqlite_sequence WHERE name = 'Movimenti'"_s).toLongLong(),
+                 sequenza);
+        // The dialog still holds the new deadline as it was typed.
+        QCOMPARE(movimenti()->state(), DataSet::State::Insert);
+        QCOMPARE(movimenti()->asInteger(NumScadenze), 12);
+        QCOMPARE(movimenti()->asDate(Data), QDate(2027, 1, 31));
+        QVERIFY(movimenti()->isNull(TrGrpRow));
+        QCOMPARE(c<CurrencyBox>("cxDBCurrencyImporto")->amount(), Currency::fromUnits(-2500000));
 
         // Once the archive takes rows again, Salva writes the whole series.
         eseguiSql(db(), u"DROP TRIGGER rifiuta"_s);
         c<QPushButton>("BitBtn2")->click();
         QVERIFY(!dlg->isVisible());
+        const qint64 primo = valoreSql(db(), u"SELECT min(TrRowId) FROM Movimenti WHERE NumeroScadenze = '1' "
+                                             "AND TrGrpRow = TrRowId AND NumScadenze = 12"_s)
+                                 .toLongLong();
         QCOMPARE(sql(valoreSql(db(), u"SELECT count(*) FROM Movimenti WHERE TrGrpRow = ?"_s, {primo})), u"12"_s);
         QCOMPARE(contaMovimenti(), righe + 12);
+        // No partial payments read the same on every instalment.
+        QCOMPARE(sql(valoreSql(db(), u"SELECT count(*) FROM Movimenti WHERE TrGrpRow = ? AND TotaleAcconto = 0"_s,
+                               {primo})),
+                 u"12"_s);
+    }
+
+    void failedInstalmentAdditionLeavesNoTrace()
+    {
+        const qint64 primo = aggiungiSerie(QDate(2027, 1, 31), 3);
+        const qint64 righe = contaMovimenti();
+        // The new instalment is written, then updating the series' count fails.
+        eseguiSql(db(), u"CREATE TRIGGER rifiuta BEFORE UPDATE OF NumScadenze ON Movimenti "
+                        "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"_s);
+        QVERIFY(movimenti()->locate(TrRowId, primo));
+        apri(1, 1);
+        c<QPushButton>("BitBtn2")->click();
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(contaMovimenti(), righe);
+        QCOMPARE(movimenti()->state(), DataSet::State::Insert);
+        // Still the next instalment as the dialog proposed it.
+        QCOMPARE(movimenti()->asDate(Data), QDate(2027, 2, 28));
+        QCOMPARE(movimenti()->asText(NumeroScadenze), u"4"_s);
+        QCOMPARE(movimenti()->asInteger(TrGrpRow), primo);
+
+        eseguiSql(db(), u"DROP TRIGGER rifiuta"_s);
+        c<QPushButton>("BitBtn2")->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(contaMovimenti(), righe + 1);
+        QCOMPARE(sql(valoreSql(db(), u"SELECT count(*) FROM Movimenti WHERE TrGrpRow = ? AND NumScadenze = 4"_s,
+                               {primo})),
+                 u"2"_s);
     }
 
     void partialPaymentsTotalOnEveryExit_data()

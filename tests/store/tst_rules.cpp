@@ -82,6 +82,39 @@ private Q_SLOTS:
         QCOMPARE(t->recordCount(), 0);
     }
 
+    void aCounterpartyNeedsAName_data()
+    {
+        QTest::addColumn<QVariant>("name");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no name") << QVariant() << false;
+        QTest::newRow("only spaces") << QVariant(u"   "_s) << false;
+        QTest::newRow("a name") << QVariant(u"Rossi"_s) << true;
+    }
+
+    void aCounterpartyNeedsAName()
+    {
+        QFETCH(QVariant, name);
+        QFETCH(bool, saved);
+        TableCursor *t = f->data->TabDestinatari;
+        t->append();
+        t->setValue(Nome, name);
+        t->setValue(u"Indirizzo"_s, u"Via Roma 1"_s);
+        if (saved) {
+            t->post();
+            QVERIFY(MessageBox::takeShown().isEmpty());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(SilentAbort, t->post());
+            const auto shown = MessageBox::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().kind, MessageBox::Kind::Information);
+            QCOMPARE(shown.first().text, u"E\u00B4 necessario inserire il nome del cliente o fornitore."_s);
+            QCOMPARE(t->state(), DataSet::State::Insert);
+            t->cancel();
+        }
+        t->refresh();
+        QCOMPARE(t->recordCount(), saved ? 1 : 0);
+    }
+
     void aNegativeAmountIsAcceptable()
     {
         const qint64 who = f->addCounterparty(u"Rossi"_s);
@@ -109,6 +142,25 @@ private Q_SLOTS:
         QCOMPARE(f->data->TabAcconti->recordCount(), 0);
         QVERIFY(f->data->TabAcconti->isFiltered());
         QCOMPARE(f->data->TabAcconti->filterText(), u"IDMovimento = %1"_s.arg(doomed));
+    }
+
+    void aFailedDeadlineDeleteKeepsItsPartialPayments()
+    {
+        const qint64 who = f->addCounterparty(u"Rossi"_s);
+        const qint64 kept = f->addDeadline(QDate(2026, 12, 2), who, 20000);
+        f->addPartialPayment(1000);
+        f->addPartialPayment(2000);
+        QSqlQuery trigger(f->data->ADOConnection1->database());
+        QVERIFY(trigger.exec(u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
+                             "BEGIN SELECT RAISE(ABORT, 'archivio bloccato'); END"_s));
+
+        QVERIFY(f->data->TabMovimenti->locate(TrRowId, kept));
+        QVERIFY_THROWS_EXCEPTION(Error, f->data->TabMovimenti->deleteRecord());
+
+        QCOMPARE(accontiRowsOf(kept), 2);
+        QCOMPARE(f->data->TabMovimenti->recordCount(), 1);
+        QCOMPARE(f->data->TabAcconti->recordCount(), 2);
+        QCOMPARE(f->data->ADOConnection1->transactionDepth(), 0);
     }
 
     void aNewPartialPaymentBelongsToTheCurrentDeadlineAndToday()
