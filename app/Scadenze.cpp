@@ -5,6 +5,7 @@
 #include "calendar/Home.h"
 #include "components/Clock.h"
 #include "components/app/DayChangeWatcher.h"
+#include "components/app/HeldTimer.h"
 #include "components/app/ActivationTracker.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
@@ -42,7 +43,8 @@ constexpr int IntervalsMs[] = {300000, 600000, 1200000, 1800000, 3600000, 720000
 THomePage::THomePage(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::THomePage>())
-    , TimerScadenze(new QTimer(this))
+    , ControlloPeriodico(new HeldTimer(1800000, this))
+    , TimerScadenze(ControlloPeriodico->timer())
     , ControllaScade(new Query(nullptr, this))
     , RxTrayIcon(new QSystemTrayIcon(this))
     , PopupMenu1(new QMenu(this))
@@ -74,9 +76,7 @@ THomePage::THomePage(QWidget *parent)
     ControllaScade->setFieldTypes(Schema::movimenti().fields);
 
     TimerScadenze->setObjectName(u"TimerScadenze"_s);
-    TimerScadenze->setInterval(1800000);
-    connect(TimerScadenze, &QTimer::timeout, this, &THomePage::TimerScadenzeTimer);
-    TimerScadenze->start();
+    connect(ControlloPeriodico, &HeldTimer::timeout, this, &THomePage::TimerScadenzeTimer);
 
     CambioGiorno = new DayChangeWatcher(this);
     connect(CambioGiorno, &DayChangeWatcher::dayChanged, this, &THomePage::nuovoGiorno);
@@ -302,10 +302,7 @@ void THomePage::RitandoSegnaScadeChange()
 
 void THomePage::CheckNoScadenzeClick()
 {
-    if (ui->CheckNoScadenze->isChecked())
-        TimerScadenze->stop();
-    else if (!TimerScadenze->isActive())
-        TimerScadenze->start();
+    ControlloPeriodico->setSwitchedOn(!ui->CheckNoScadenze->isChecked());
 }
 
 void THomePage::TimerScadenzeTimer()
@@ -373,22 +370,14 @@ void THomePage::closeEvent(QCloseEvent *event)
 
 void THomePage::ApriArchivio1Click()
 {
-    const bool timerWasRunning = TimerScadenze->isActive();
-    TimerScadenze->stop();
+    const HeldTimer::Hold fermo(ControlloPeriodico);
     QString filter = u"Text Files (*.abs) (*.mdb)"_s;
     const QString file = FileDialog::getOpenFileName(this, {}, {}, u"Tutti i file (*);;Text Files (*.abs) (*.mdb)"_s, &filter);
-    if (!file.isEmpty() && m_data) {
-        auto restoreTimer = qScopeGuard([&] {
-            if (timerWasRunning)
-                TimerScadenze->start();
-        });
-        m_data->ApriArchivio(file);
-        ui->cxArchivioAperto->setText(m_data->archivioInUso());
-        BitBtn9Click();
+    if (file.isEmpty() || !m_data)
         return;
-    }
-    if (timerWasRunning)
-        TimerScadenze->start();
+    m_data->ApriArchivio(file);
+    ui->cxArchivioAperto->setText(m_data->archivioInUso());
+    BitBtn9Click();
 }
 
 void THomePage::BitBtn3Click()
@@ -415,16 +404,9 @@ void THomePage::Cancella1Click()
     m_data->TabMovimenti->refresh();
 }
 
-void THomePage::riprendiControllo()
-{
-    if (!ui->CheckNoScadenze->isChecked() && !TimerScadenze->isActive())
-        TimerScadenze->start();
-}
-
 void THomePage::apriScadenza(int modalita, int aggiuntaSerie, qint64 rigaSerie)
 {
-    TimerScadenze->stop();
-    auto restore = qScopeGuard([this] { riprendiControllo(); });
+    const HeldTimer::Hold fermo(ControlloPeriodico);
     TModificaMovimenti dialog(m_data, this);
     dialog.apriAnagrafica = [this](QWidget *parent) { apriAnagrafica(parent); };
     if (aggiuntaSerie == 1)
@@ -465,7 +447,6 @@ void THomePage::BtnRicorsiviClick()
 
 void THomePage::BitBtn5Click()
 {
-    TimerScadenze->stop();
-    auto restore = qScopeGuard([this] { riprendiControllo(); });
+    const HeldTimer::Hold fermo(ControlloPeriodico);
     apriAnagrafica(this);
 }

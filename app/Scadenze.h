@@ -11,6 +11,7 @@ class THomePage;
 class ActivationTracker;
 class DataGridView;
 class DayChangeWatcher;
+class HeldTimer;
 class QButtonGroup;
 class QMenu;
 class QSystemTrayIcon;
@@ -38,6 +39,9 @@ public:
     void setActivationTracker(ActivationTracker *tracker);
 
     std::unique_ptr<Ui::THomePage> ui;
+    // The periodic overdue check: its switch is "CheckNoScadenze", and the
+    // dialogs, the reminder window and an archive switch hold it.
+    HeldTimer *ControlloPeriodico;
     QTimer *TimerScadenze;
     Query *ControllaScade;
     QSystemTrayIcon *RxTrayIcon;
@@ -94,7 +98,6 @@ private:
     void onWindowActivated(QWidget *window, QWidget *previous);
     // The deadline dialog, with the periodic check held while it is open.
     void apriScadenza(int modalita, int aggiuntaSerie = 0, qint64 rigaSerie = 0);
-    void riprendiControllo();
     void apriAnagrafica(QWidget *parent);
 
     TCalendario *m_calendario = nullptr;

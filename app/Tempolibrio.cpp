@@ -36,8 +36,7 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
         MessageBox::error(nullptr, e.message());
     }
 
-    RicordaScadenze = new TRicordaScadenze(HomePage->ControllaScade, HomePage->TimerScadenze,
-                                           HomePage->ui->CheckNoScadenze, HomePage);
+    RicordaScadenze = new TRicordaScadenze(HomePage->ControllaScade, HomePage->ControlloPeriodico, HomePage);
     RicordaScadenze->setDataModule(DataModule1);
     RicordaScadenze->setActivationTracker(tracker);
     HomePage->setRicordaScadenze(RicordaScadenze);

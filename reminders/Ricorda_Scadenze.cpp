@@ -3,31 +3,30 @@
 #include "ui_Ricorda_Scadenze.h"
 
 #include "components/app/ActivationTracker.h"
+#include "components/app/HeldTimer.h"
 #include "components/app/WindowPlacement.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/recordstore/Query.h"
 #include "store/DataModulo.h"
 #include "store/Schema.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QSoundEffect>
 #include <QTimer>
+
 #include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
-TRicordaScadenze::TRicordaScadenze(Query *controllaScade, QTimer *timerScadenze, QAbstractButton *checkNoScadenze,
-                                   QWidget *parent)
+TRicordaScadenze::TRicordaScadenze(Query *controllaScade, HeldTimer *controlloPeriodico, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
     , ui(std::make_unique<Ui::TRicordaScadenze>())
     , Timer1(new QTimer(this))
     , m_controllaScade(controllaScade)
-    , m_timerScadenze(timerScadenze)
-    , m_checkNoScadenze(checkNoScadenze)
+    , m_controlloPeriodico(controlloPeriodico)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("RicordaScadenze"));
@@ -45,7 +44,10 @@ TRicordaScadenze::TRicordaScadenze(Query *controllaScade, QTimer *timerScadenze,
     Timer1->start();
 }
 
-TRicordaScadenze::~TRicordaScadenze() = default;
+TRicordaScadenze::~TRicordaScadenze()
+{
+    trattieniControllo(false);
+}
 
 void TRicordaScadenze::setDataModule(TDataModule1 *data)
 {
@@ -90,7 +92,18 @@ void TRicordaScadenze::FormActivate()
         m_playAlarm(alarm.absoluteFilePath());
     if (!Timer1->isActive())
         Timer1->start();
-    m_timerScadenze->stop();
+    trattieniControllo(true);
+}
+
+void TRicordaScadenze::trattieniControllo(bool trattieni)
+{
+    if (trattieni == m_trattiene || !m_controlloPeriodico)
+        return;
+    m_trattiene = trattieni;
+    if (trattieni)
+        m_controlloPeriodico->hold();
+    else
+        m_controlloPeriodico->release();
 }
 
 void TRicordaScadenze::playAlarm(const QString &file)
@@ -118,10 +131,8 @@ void TRicordaScadenze::Timer1Timer()
 
 void TRicordaScadenze::FormCloseQuery()
 {
-    if (m_checkNoScadenze->isChecked())
-        return;
-    if (!m_timerScadenze->isActive())
-        m_timerScadenze->start();
+    // Only its own hold: a dialog may hold the check as well.
+    trattieniControllo(false);
 }
 
 void TRicordaScadenze::closeEvent(QCloseEvent *event)

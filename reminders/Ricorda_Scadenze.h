@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -10,7 +11,7 @@ class TRicordaScadenze;
 }
 class ActivationTracker;
 class DataGridView;
-class QAbstractButton;
+class HeldTimer;
 class QSoundEffect;
 class QTimer;
 class Query;
@@ -24,10 +25,9 @@ class TRicordaScadenze : public QWidget
     Q_OBJECT
 
 public:
-    // The overdue query, the periodic timer and the suppress box belong to
-    // the main window.
-    TRicordaScadenze(Query *controllaScade, QTimer *timerScadenze, QAbstractButton *checkNoScadenze,
-                     QWidget *parent = nullptr);
+    // The overdue query and the periodic check belong to the main window;
+    // the window holds the check while it is up.
+    TRicordaScadenze(Query *controllaScade, HeldTimer *controlloPeriodico, QWidget *parent = nullptr);
     ~TRicordaScadenze() override;
 
     void setDataModule(TDataModule1 *data);
@@ -51,11 +51,12 @@ protected:
 
 private:
     void FormCloseQuery();
+    void trattieniControllo(bool trattieni);
     void playAlarm(const QString &file);
 
     Query *m_controllaScade;
-    QTimer *m_timerScadenze;
-    QAbstractButton *m_checkNoScadenze;
+    QPointer<HeldTimer> m_controlloPeriodico;
+    bool m_trattiene = false;
     TDataModule1 *m_data = nullptr;
     QSoundEffect *m_sound = nullptr;
     std::function<void(const QString &)> m_playAlarm;

@@ -2,7 +2,7 @@
 
 #include "components/datagrid/DateWindow.h"
 #include "components/datagrid/GridColumn.h"
-#include "components/recordstore/Field.h"
+#include "components/values/Field.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/recordstore/Field.h"
+#include "components/values/Field.h"
 #include "components/values/Currency.h"
 
 #include <QDate>

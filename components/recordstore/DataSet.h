@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/filter/FilterExpression.h"
-#include "components/recordstore/Field.h"
+#include "components/values/Field.h"
 #include "components/values/Currency.h"
 
 #include <QDate>

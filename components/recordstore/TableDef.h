@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/recordstore/Field.h"
+#include "components/values/Field.h"
 
 // A table as a cursor reads it: its name, the columns it uses (other columns
 // of the stored table are left alone) and the key that identifies a row.

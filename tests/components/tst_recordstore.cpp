@@ -312,6 +312,9 @@ private Q_SLOTS:
 
     void bothWaysOfReadingATableGiveTheSameValues()
     {
+        QList<RecordValues> probe;
+        if (!m_connection->engine().readRows(m_connection->database(), u"SELECT 1"_s, {FieldType::Integer}, probe))
+            QSKIP("Tables are read through Qt SQL's results only here: there is no second way to compare.");
         m_people->first();
         m_people->edit();
         m_people->setValue(u"Born"_s, QDate(2013, 1, 9));

@@ -1,4 +1,5 @@
 #include "ArchiveFixture.h"
+#include "ArchivioSql.h"
 
 #include "components/Clock.h"
 #include "components/Errors.h"
@@ -20,13 +21,7 @@ class TestComandiScadenze : public QObject
 
     std::unique_ptr<ArchiveFixture> f;
 
-    int count(const QString &sql)
-    {
-        QSqlQuery q(f->data->ADOConnection1->database());
-        q.exec(sql);
-        q.next();
-        return q.value(0).toInt();
-    }
+    int count(const QString &sql) { return valoreSql(*f->data->ADOConnection1, sql).toInt(); }
 
     // A series of `n` instalments made by hand, as the dialog leaves it.
     qint64 addSeries(qint64 who, int n)

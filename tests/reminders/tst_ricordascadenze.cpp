@@ -1,9 +1,9 @@
 #include "components/app/ActivationTracker.h"
+#include "components/app/HeldTimer.h"
 #include "reminders/Ricorda_Scadenze.h"
 
 #include "ui_Ricorda_Scadenze.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,8 +17,8 @@ class TestRicordaScadenze : public QObject
 {
     Q_OBJECT
 
-    QTimer m_timerScadenze;
-    QCheckBox m_checkNoScadenze;
+    HeldTimer m_controllo{1800000};
+    QTimer &m_timerScadenze = *m_controllo.timer();
     ActivationTracker m_tracker;
     QWidget m_mainWindow;
     std::unique_ptr<TRicordaScadenze> m_window;
@@ -38,12 +38,10 @@ private Q_SLOTS:
 
     void init()
     {
-        m_timerScadenze.setInterval(1800000);
-        m_timerScadenze.start();
-        m_checkNoScadenze.setChecked(false);
+        m_controllo.setSwitchedOn(true);
         m_played.clear();
         QFile::remove(TRicordaScadenze::alarmFileName());
-        m_window = std::make_unique<TRicordaScadenze>(nullptr, &m_timerScadenze, &m_checkNoScadenze);
+        m_window = std::make_unique<TRicordaScadenze>(nullptr, &m_controllo);
         m_window->setActivationTracker(&m_tracker);
         m_window->setAlarmPlayer([this](const QString &file) { m_played << file; });
         m_tracker.markActive(&m_mainWindow);
@@ -103,7 +101,7 @@ private Q_SLOTS:
         QFETCH(bool, timer1Stopped);
         m_window->show();
         QVERIFY(!m_timerScadenze.isActive());
-        m_checkNoScadenze.setChecked(suppressed);
+        m_controllo.setSwitchedOn(!suppressed);
         if (how == u"button")
             QTest::mouseClick(m_window->ui->BitBtn1, Qt::LeftButton);
         else if (how == u"timer")
@@ -115,12 +113,18 @@ private Q_SLOTS:
         QCOMPARE(!m_window->Timer1->isActive(), timer1Stopped);
     }
 
-    void theAutoCloseTickOfANeverShownWindowStillRestoresTheTimer()
+    void closingReleasesOnlyTheWindowsOwnHold()
     {
-        m_timerScadenze.stop();
+        // A deadline dialog holds the check while the reminder comes and goes.
+        m_controllo.hold();
+        m_window->show();
         m_window->Timer1Timer();
+        QVERIFY(!m_timerScadenze.isActive());
+        // The auto-close tick of a window that is not shown holds nothing either.
+        m_window->Timer1Timer();
+        QVERIFY(!m_timerScadenze.isActive());
+        m_controllo.release();
         QVERIFY(m_timerScadenze.isActive());
-        QVERIFY(!m_window->Timer1->isActive());
     }
 };
 

@@ -1,11 +1,11 @@
 #include "ArchiveFixture.h"
+#include "ArchivioSql.h"
 
 #include "components/Clock.h"
 #include "components/Errors.h"
 #include "components/dialogs/MessageBox.h"
 #include "store/Schema.h"
 
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -21,12 +21,8 @@ class TestRules : public QObject
 
     int accontiRowsOf(qint64 deadline)
     {
-        QSqlQuery q(f->data->ADOConnection1->database());
-        q.prepare(u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s);
-        q.addBindValue(deadline);
-        q.exec();
-        q.next();
-        return q.value(0).toInt();
+        return valoreSql(*f->data->ADOConnection1, u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s, {deadline})
+            .toInt();
     }
 
 private Q_SLOTS:
@@ -150,9 +146,8 @@ private Q_SLOTS:
         const qint64 kept = f->addDeadline(QDate(2026, 12, 2), who, 20000);
         f->addPartialPayment(1000);
         f->addPartialPayment(2000);
-        QSqlQuery trigger(f->data->ADOConnection1->database());
-        QVERIFY(trigger.exec(u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
-                             "BEGIN SELECT RAISE(ABORT, 'archivio bloccato'); END"_s));
+        eseguiSql(*f->data->ADOConnection1, u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
+                                            "BEGIN SELECT RAISE(ABORT, 'archivio bloccato'); END"_s);
 
         QVERIFY(f->data->TabMovimenti->locate(TrRowId, kept));
         QVERIFY_THROWS_EXCEPTION(Error, f->data->TabMovimenti->deleteRecord());
