@@ -90,7 +90,7 @@ void Connection::beginTransaction()
 void Connection::commit()
 {
     if (!openDatabase().commit())
-        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(m_db.lastError().text()));
+        throw Error(m_engine->describeWriteFailure(m_dataSource, m_db.lastError()));
 }
 
 void Connection::rollback()
