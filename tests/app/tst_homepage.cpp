@@ -152,6 +152,25 @@ private Q_SLOTS:
         QVERIFY(!home->primaAttivazioneFatta());
         QVERIFY(home->TimerScadenze->isActive());
         QVERIFY(m_program->RicordaScadenze->isHidden());
+
+        // Once the user picks an archive, the next activation runs the first check.
+        const QString chosen = m_dir->filePath(u"Buono.mdb"_s);
+        {
+            Connection c;
+            c.setDataSource(chosen);
+            c.open(Engine::OpenMode::CreateIfMissing);
+            Schema::createArchive(c);
+        }
+        FileDialog::setTestMode(true);
+        FileDialog::setNextFileName(chosen);
+        home->ApriArchivio1Click();
+        FileDialog::setTestMode(false);
+        QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
+        QCOMPARE(home->ui->cxArchivioAperto->text(), chosen);
+        activate(m_program->Calendario);
+        activate(home);
+        QVERIFY(home->primaAttivazioneFatta());
+        QVERIFY(MessageBox::takeShown().isEmpty());
     }
 
     void overdueDeadlinesShowTheReminderAtTheFirstActivation()
