@@ -187,9 +187,19 @@ void THomePage::FormActivate()
     BitBtn9Click();
     if (!m_firstActivationDone) {
         RitandoSegnaScadeChange();
+        // With no archive open the user has already been told why; the first
+        // check waits for an activation that finds one.
+        if (!archivioAperto())
+            return;
         ControllaScadenze();
         m_firstActivationDone = true;
     }
+}
+
+bool THomePage::archivioAperto() const
+{
+    const Connection *connection = ControllaScade->connection();
+    return connection && connection->isOpen();
 }
 
 void THomePage::AttivaFiltro(bool svuota)
@@ -312,6 +322,8 @@ void THomePage::TimerScadenzeTimer()
 
 void THomePage::ControllaScadenze()
 {
+    if (!archivioAperto())
+        return; // told once, when the archive was refused
     ControllaScade->close();
     ControllaScade->setParameter(0, Clock::today());
     ControllaScade->open();

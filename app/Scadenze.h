@@ -64,6 +64,7 @@ public:
     void RitandoSegnaScadeChange();
     void CheckNoScadenzeClick();
     void TimerScadenzeTimer();
+    // Does nothing while no archive is open.
     void ControllaScadenze();
     // Rebuilds the list's conditions from the panel. Emptying first also
     // drops what the user typed into the list's filter row.
@@ -92,6 +93,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool archivioAperto() const;
     void buildTrayIcon();
     void wireCommands();
     void wireFilterPanel();

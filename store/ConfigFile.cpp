@@ -9,6 +9,7 @@
 #include <QStringConverter>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -68,6 +69,24 @@ QString decode(const QByteArray &bytes)
     return fromWindows1252(bytes);
 }
 
+// Nothing beyond a byte-order mark, blanks and line ends (NULs included, as
+// they pad such characters in UTF-16 and UTF-32): nothing to lose by replacing it.
+bool holdsNothing(const QByteArray &bytes)
+{
+    static const std::array<QByteArray, 5> byteOrderMarks{
+        QByteArray("\xef\xbb\xbf"), QByteArray("\xff\xfe\0\0", 4), QByteArray("\0\0\xfe\xff", 4),
+        QByteArray("\xff\xfe"), QByteArray("\xfe\xff")};
+    QByteArrayView rest(bytes);
+    for (const QByteArray &bom : byteOrderMarks) {
+        if (rest.startsWith(bom)) {
+            rest = rest.sliced(bom.size());
+            break;
+        }
+    }
+    return std::all_of(rest.begin(), rest.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; });
+}
+
 QStringList splitLines(const QString &text)
 {
     QStringList lines = text.split(u'\n');
@@ -98,11 +117,14 @@ ArchivioRecord ArchivioRecord::forDatabase(const QString &databaseFile)
     return {databaseFile, QFileInfo(databaseFile).path()};
 }
 
-void DBArchivi::read(QIODevice &device)
+DBArchivi::ReadOutcome DBArchivi::read(QIODevice &device)
 {
-    const QStringList lines = splitLines(decode(device.readAll()));
+    const QByteArray bytes = device.readAll();
+    if (holdsNothing(bytes))
+        return ReadOutcome::NoLines;
+    const QStringList lines = splitLines(decode(bytes));
     if (lines.isEmpty())
-        return;
+        return ReadOutcome::NotOurs; // bytes that decode to no character at all
 
     // Position in the file -> column of the table; -1 for names we do not know.
     QList<int> fieldAt;
@@ -114,6 +136,10 @@ void DBArchivi::read(QIODevice &device)
         }
         fieldAt.append(field);
     }
+    // Binary data, a single endless line, some other program's text: reading
+    // it as records would only yield empty ones.
+    if (std::all_of(fieldAt.cbegin(), fieldAt.cend(), [](int field) { return field < 0; }))
+        return ReadOutcome::NotOurs;
 
     QList<ArchivioRecord> read;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -130,6 +156,7 @@ void DBArchivi::read(QIODevice &device)
         read.append(record);
     }
     records = std::move(read);
+    return ReadOutcome::Read;
 }
 
 void DBArchivi::write(QIODevice &device) const
@@ -157,18 +184,37 @@ void DBArchivi::write(QIODevice &device) const
         throw Error(u"Impossibile scrivere la configurazione degli archivi: %1"_s.arg(device.errorString()));
 }
 
-void DBArchivi::loadFromFile(const QString &path)
+DBArchivi::ReadOutcome DBArchivi::loadFromFile(const QString &path)
 {
     QFile file(path);
     if (!file.exists())
-        return;
+        return ReadOutcome::NoLines;
     if (!file.open(QIODevice::ReadOnly))
         throw Error(u"Impossibile leggere il file «%1»: %2"_s.arg(QDir::toNativeSeparators(path),
                                                                  file.errorString()));
-    read(file);
+    return read(file);
 }
 
 void DBArchivi::saveToFile(const QString &path) const
 {
     writeFileAtomically(path, [this](QIODevice &device) { write(device); });
+}
+
+QString DBArchivi::keepCopyOf(const QString &path)
+{
+    QFile original(path);
+    if (!original.open(QIODevice::ReadOnly))
+        throw Error(u"Impossibile leggere il file «%1»: %2"_s.arg(QDir::toNativeSeparators(path),
+                                                                 original.errorString()));
+    const QByteArray bytes = original.readAll();
+    original.close();
+
+    QString copy = path + u".illeggibile"_s;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = path + u".illeggibile-"_s + QString::number(n);
+    writeFileAtomically(copy, [&bytes](QIODevice &device) {
+        if (device.write(bytes) != bytes.size())
+            throw Error(u"Impossibile scrivere la copia della configurazione: %1"_s.arg(device.errorString()));
+    });
+    return copy;
 }

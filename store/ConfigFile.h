@@ -36,15 +36,25 @@ public:
 
     QList<ArchivioRecord> records;
 
-    // A device holding no line leaves the table as it is; otherwise the table
-    // becomes the records read. Never throws on odd content.
-    void read(QIODevice &device);
+    enum class ReadOutcome {
+        NoLines, // nothing to read: the table is left as it is
+        Read,    // the table holds the records read
+        NotOurs, // a header naming none of our fields: the table is left as it is
+    };
+
+    // Never throws on odd content.
+    ReadOutcome read(QIODevice &device);
     // Throws Error, having written nothing, if a record cannot be represented.
     void write(QIODevice &device) const;
 
-    // A missing file leaves the table as it is; one that exists but cannot be
+    // A missing file reads as one of no lines; one that exists but cannot be
     // read throws Error.
-    void loadFromFile(const QString &path);
+    ReadOutcome loadFromFile(const QString &path);
     // Replaces the file atomically; on Error the old file is untouched.
     void saveToFile(const QString &path) const;
+
+    // Keeps a byte-exact copy of `path` beside it, under the first free name
+    // of "<name>.illeggibile", "<name>.illeggibile-2", ..., before a file that
+    // is not ours gets replaced. Returns the copy's path; throws Error.
+    static QString keepCopyOf(const QString &path);
 };

@@ -3,12 +3,16 @@
 #include "components/Clock.h"
 #include "components/Errors.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/files/AtomicFile.h"
 #include "store/Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -61,16 +65,42 @@ QString TDataModule1::archivioInUso() const
 
 void TDataModule1::DataModuleCreate()
 {
-    Archivi.loadFromFile(configFile());
-    if (Archivi.records.isEmpty() || Archivi.records.first().Path.isEmpty()) {
-        const ArchivioRecord defaults{defaultArchive(), QDir::toNativeSeparators(m_programFolder)};
-        if (Archivi.records.isEmpty())
-            Archivi.records.append(defaults);
-        else
-            Archivi.records.first() = defaults;
-        Archivi.saveToFile(configFile());
+    leggiConfigurazione();
+    apriArchivioInUso();
+    const QString archive = archivioInUso();
+    if (ADOConnection1->engine().isReadOnly(archive))
+        MessageBox::information(nullptr, u"L'archivio «%1» si può solo leggere: le modifiche non verranno salvate."_s
+                                             .arg(archive));
+}
+
+void TDataModule1::leggiConfigurazione()
+{
+    const QString config = configFile();
+    QString copy;
+    if (Archivi.loadFromFile(config) == DBArchivi::ReadOutcome::NotOurs) {
+        // Not a file we wrote: it goes on as if there were none, but only
+        // once what it held is safe beside it.
+        copy = DBArchivi::keepCopyOf(config);
     }
-    connectArchive(Archivi.records.first().Database);
+    const bool noRecord = Archivi.records.isEmpty();
+    ArchivioRecord &first = noRecord ? Archivi.records.emplace_back() : Archivi.records.first();
+    const bool complete = !noRecord && !first.Path.isEmpty();
+    if (first.Database.isEmpty() && first.Path.isEmpty())
+        first = ArchivioRecord{defaultArchive(), QDir::toNativeSeparators(m_programFolder)};
+    else if (first.Path.isEmpty())
+        first.Path = ArchivioRecord::forDatabase(first.Database).Path;
+    if (!copy.isEmpty())
+        MessageBox::information(nullptr, u"Il file «%1» non contiene una configurazione degli archivi leggibile. "
+                                         u"Il suo contenuto è stato conservato nel file «%2» e si usa l'archivio «%3»."_s
+                                             .arg(QDir::toNativeSeparators(config), QDir::toNativeSeparators(copy),
+                                                  first.Database));
+    if (!complete || !copy.isEmpty())
+        Archivi.saveToFile(config);
+}
+
+void TDataModule1::apriArchivioInUso()
+{
+    connectArchive(archivioInUso());
     openTables();
     if (m_overdueQuery) {
         m_overdueQuery->close();
@@ -81,20 +111,56 @@ void TDataModule1::DataModuleCreate()
 
 void TDataModule1::ApriArchivio(const QString &file)
 {
-    ADOConnection1->close();
-    connectArchive(file);
+    const QString chosen = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    provaArchivio(chosen);
+
+    std::optional<QByteArray> formerConfig;
+    if (QFile config(configFile()); config.open(QIODevice::ReadOnly))
+        formerConfig = config.readAll();
     DBArchivi updated = Archivi;
     if (updated.records.isEmpty())
         updated.records.append(ArchivioRecord{});
-    updated.records.first() = ArchivioRecord::forDatabase(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+    updated.records.first() = ArchivioRecord::forDatabase(chosen);
+    updated.saveToFile(configFile());
+
+    const DBArchivi former = Archivi;
+    const bool formerWasOpen = ADOConnection1->isOpen();
+    Archivi = updated;
     try {
-        updated.saveToFile(configFile());
+        DataModuleCreate();
     } catch (...) {
-        ADOConnection1->close();
+        // The file changed since it was tried (removed, or locked by another
+        // program): back to the archive in use, as if it had been refused.
+        Archivi = former;
+        try {
+            if (formerConfig)
+                writeFileAtomically(configFile(), [&](QIODevice &device) { device.write(*formerConfig); });
+            else
+                QFile::remove(configFile());
+            if (formerWasOpen)
+                apriArchivioInUso();
+        } catch (const Error &) {
+            // The failure that brought us here is the one to report.
+        }
         throw;
     }
-    Archivi = updated;
-    DataModuleCreate();
+}
+
+// Opens `file` on a connection of its own, so that nothing in use is touched
+// unless it is an archive we can work on.
+void TDataModule1::provaArchivio(const QString &file) const
+{
+    if (isDefaultArchive(file) && !QFileInfo::exists(file))
+        return; // made on opening
+    Connection trial;
+    trial.setDataSource(file);
+    trial.open(Engine::OpenMode::ExistingOnly);
+    Schema::verifyArchive(trial);
+}
+
+bool TDataModule1::isDefaultArchive(const QString &file) const
+{
+    return QFileInfo(file).absoluteFilePath() == QFileInfo(defaultArchive()).absoluteFilePath();
 }
 
 void TDataModule1::connectArchive(const QString &file)
@@ -104,8 +170,7 @@ void TDataModule1::connectArchive(const QString &file)
     // Only the archive the program itself proposes is ever created; any other
     // missing file is reported, so a moved or unmounted archive is never
     // silently replaced by an empty one.
-    const bool isDefault = QFileInfo(file).absoluteFilePath() == QFileInfo(defaultArchive()).absoluteFilePath();
-    if (isDefault && !QFileInfo::exists(file))
+    if (isDefaultArchive(file) && !QFileInfo::exists(file))
         createDefaultArchive(file);
     ADOConnection1->open(Engine::OpenMode::ExistingOnly);
     try {
@@ -119,11 +184,19 @@ void TDataModule1::connectArchive(const QString &file)
 void TDataModule1::createDefaultArchive(const QString &file)
 {
     // Built aside and moved into place complete, so a failure half-way never
-    // leaves a broken archive under the real name.
-    QTemporaryFile scratch(file + u".XXXXXX.tmp"_s);
-    if (!scratch.open())
+    // leaves a broken archive under the real name. The scratch file is made
+    // as any new file is, not private like a temporary file, so the archive
+    // gets the permissions the user's settings give new files.
+    QFile scratch;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        scratch.setFileName(u"%1.%2.tmp"_s.arg(file).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
+        if (scratch.open(QIODevice::ReadWrite | QIODevice::NewOnly) || !scratch.exists())
+            break; // made, or failed for another reason than the name being taken
+    }
+    if (!scratch.isOpen())
         throw Error(QStringLiteral("Impossibile creare l'archivio «%1»: %2").arg(file, scratch.errorString()));
     scratch.close();
+    auto discard = qScopeGuard([&] { scratch.remove(); });
     {
         Connection builder;
         builder.setDataSource(scratch.fileName());
@@ -133,7 +206,7 @@ void TDataModule1::createDefaultArchive(const QString &file)
     }
     if (!QFile::rename(scratch.fileName(), file))
         throw Error(QStringLiteral("Impossibile creare l'archivio «%1».").arg(file));
-    scratch.setAutoRemove(false);
+    discard.dismiss();
 }
 
 void TDataModule1::openTables()

@@ -25,10 +25,12 @@ public:
 
     // Reads the configuration, connects to the archive, opens every table and
     // the overdue query. Throws Error; what it did not reach stays closed.
+    // An archive that can only be read is told, and opened all the same.
     void DataModuleCreate();
 
-    // Switches to another archive and remembers it in the configuration. On
-    // failure nothing is open and the configuration is left as it was.
+    // Switches to another archive and remembers it in the configuration. A
+    // file that is refused leaves the archive in use open, with its tables,
+    // and the configuration as they were.
     void ApriArchivio(const QString &file);
 
     QString configFile() const;
@@ -46,6 +48,10 @@ public:
     DBArchivi Archivi;
 
 private:
+    void leggiConfigurazione();
+    void apriArchivioInUso();
+    void provaArchivio(const QString &file) const;
+    bool isDefaultArchive(const QString &file) const;
     void connectArchive(const QString &file);
     void createDefaultArchive(const QString &file);
     void openTables();

@@ -95,7 +95,7 @@ void Connection::beginTransaction()
     QSqlDatabase &db = openDatabase();
     if (m_transactionDepth == 0) {
         if (!db.transaction())
-            throw Error(QStringLiteral("Errore dell'archivio: %1").arg(db.lastError().text()));
+            throw Error(m_engine->describeWriteFailure(m_dataSource, db.lastError()));
     } else {
         execute(QStringLiteral("SAVEPOINT ") + savepointName(m_transactionDepth));
     }
@@ -109,7 +109,7 @@ void Connection::commit()
         throw Error(QStringLiteral("Errore dell'archivio: nessuna transazione in corso."));
     if (m_transactionDepth == 1) {
         if (!db.commit())
-            throw Error(QStringLiteral("Errore dell'archivio: %1").arg(db.lastError().text()));
+            throw Error(m_engine->describeWriteFailure(m_dataSource, db.lastError()));
     } else {
         execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_transactionDepth - 1));
     }
@@ -139,7 +139,7 @@ void Connection::execute(const QString &statement)
 {
     QSqlQuery query(openDatabase());
     if (!query.exec(statement))
-        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(query.lastError().text()));
+        throw Error(m_engine->describeWriteFailure(m_dataSource, query.lastError()));
 }
 
 void Connection::attach(DataSet *dataSet)

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 
+class QSqlError;
 class QSqlQuery;
 
 // What differs from one database engine to another. Everything else in the
@@ -23,6 +24,12 @@ public:
     // missing, locked or not a database of this engine.
     virtual void verifyOpened(QSqlDatabase &db, const QString &dataSource) const = 0;
     virtual QString describeOpenFailure(const QString &dataSource, const QString &engineText) const = 0;
+    // A message for the user when a change could not be written: what went
+    // wrong in words, the engine's own text as a detail line.
+    virtual QString describeWriteFailure(const QString &dataSource, const QSqlError &error) const = 0;
+    // Whether changes to `dataSource` cannot be saved, found before any
+    // write is tried.
+    virtual bool isReadOnly(const QString &dataSource) const = 0;
 
     // Key of the row an INSERT just wrote.
     virtual qint64 lastInsertKey(QSqlQuery &insert) const = 0;
@@ -59,6 +66,8 @@ public:
     void configure(QSqlDatabase &db, const QString &dataSource, OpenMode mode) const override;
     void verifyOpened(QSqlDatabase &db, const QString &dataSource) const override;
     QString describeOpenFailure(const QString &dataSource, const QString &engineText) const override;
+    QString describeWriteFailure(const QString &dataSource, const QSqlError &error) const override;
+    bool isReadOnly(const QString &dataSource) const override;
     qint64 lastInsertKey(QSqlQuery &insert) const override;
     qint64 applicationId(QSqlDatabase &db) const override;
     void setApplicationId(QSqlDatabase &db, qint64 id) const override;

@@ -24,6 +24,11 @@ Error statementError(const QSqlQuery &query)
     return Error(QStringLiteral("Errore dell'archivio: %1").arg(query.lastError().text()));
 }
 
+Error writeError(const Connection &connection, const QSqlQuery &query)
+{
+    return Error(connection.engine().describeWriteFailure(connection.dataSource(), query.lastError()));
+}
+
 } // namespace
 
 Query::Query(Connection *connection, QObject *parent) : DataSet(connection, parent) {}
@@ -111,11 +116,11 @@ int Query::execute()
         throw Error(QStringLiteral("Nessuna connessione all'archivio."));
     QSqlQuery q(m_connection->openDatabase());
     if (!q.prepare(m_sql))
-        throw statementError(q);
+        throw writeError(*m_connection, q);
     for (int i = 0; i < m_parameterNames.size(); ++i)
         q.bindValue(u':' + m_parameterNames[i], storageValue(m_parameters[i]));
     if (!q.exec())
-        throw statementError(q);
+        throw writeError(*m_connection, q);
     return q.numRowsAffected();
 }
 

@@ -112,6 +112,91 @@ QString SqliteEngine::describeOpenFailure(const QString &dataSource, const QStri
     return QStringLiteral("Impossibile aprire l'archivio «%1».\n(%2)").arg(dataSource, engineText);
 }
 
+namespace {
+
+enum class WriteFailure { ReadOnly, Locked, DiskFull, DiskError, CannotOpen, Other };
+
+// SQLite's primary result code when the driver passed it on, otherwise its
+// message: some of Qt's calls (commit among them) keep only the text.
+WriteFailure classify(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    if (numeric) {
+        switch (code) {
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            return WriteFailure::Locked;
+        case 8: // SQLITE_READONLY
+            return WriteFailure::ReadOnly;
+        case 10: // SQLITE_IOERR
+            return WriteFailure::DiskError;
+        case 13: // SQLITE_FULL
+            return WriteFailure::DiskFull;
+        case 14: // SQLITE_CANTOPEN
+            return WriteFailure::CannotOpen;
+        default:
+            break;
+        }
+    }
+    const QString text = error.databaseText() + u' ' + error.driverText();
+    if (text.contains(u"readonly"_s, Qt::CaseInsensitive) || text.contains(u"read-only"_s, Qt::CaseInsensitive))
+        return WriteFailure::ReadOnly;
+    if (text.contains(u"locked"_s, Qt::CaseInsensitive) || text.contains(u"busy"_s, Qt::CaseInsensitive))
+        return WriteFailure::Locked;
+    if (text.contains(u"disk is full"_s, Qt::CaseInsensitive))
+        return WriteFailure::DiskFull;
+    if (text.contains(u"I/O error"_s, Qt::CaseInsensitive))
+        return WriteFailure::DiskError;
+    if (text.contains(u"unable to open"_s, Qt::CaseInsensitive))
+        return WriteFailure::CannotOpen;
+    return WriteFailure::Other;
+}
+
+} // namespace
+
+QString SqliteEngine::describeWriteFailure(const QString &dataSource, const QSqlError &error) const
+{
+    const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    QString message;
+    WriteFailure failure = classify(error);
+    // The journal SQLite writes beside the archive could not be made.
+    if (failure == WriteFailure::CannotOpen && isReadOnly(dataSource))
+        failure = WriteFailure::ReadOnly;
+    switch (failure) {
+    case WriteFailure::ReadOnly:
+        message = QStringLiteral("Impossibile salvare le modifiche: l'archivio «%1» si può solo leggere "
+                                 "(il file o la sua cartella sono protetti dalla scrittura).");
+        break;
+    case WriteFailure::Locked:
+        message = QStringLiteral("Impossibile salvare le modifiche: l'archivio «%1» è bloccato da un altro "
+                                 "programma. Riprovare più tardi.");
+        break;
+    case WriteFailure::DiskFull:
+        message = QStringLiteral("Impossibile salvare le modifiche: il disco dell'archivio «%1» è pieno. "
+                                 "Liberare spazio e riprovare.");
+        break;
+    case WriteFailure::DiskError:
+        message = QStringLiteral("Impossibile salvare le modifiche: errore del disco durante la scrittura "
+                                 "dell'archivio «%1».");
+        break;
+    case WriteFailure::CannotOpen:
+    case WriteFailure::Other:
+        message = QStringLiteral("Impossibile salvare le modifiche nell'archivio «%1».");
+        break;
+    }
+    return message.arg(dataSource) + u"\n("_s + detail + u')';
+}
+
+bool SqliteEngine::isReadOnly(const QString &dataSource) const
+{
+    // Every change goes through a journal that SQLite creates beside the
+    // archive, so a folder that refuses new files stops saving as surely as
+    // a protected file does.
+    const QFileInfo file(dataSource);
+    return !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
+}
+
 qint64 SqliteEngine::lastInsertKey(QSqlQuery &insert) const
 {
     return insert.lastInsertId().toLongLong();

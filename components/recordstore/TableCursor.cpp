@@ -15,6 +15,13 @@ Error engineError(const QSqlQuery &query)
     return Error(QStringLiteral("Errore dell'archivio: %1").arg(query.lastError().text()));
 }
 
+// Writes fail for reasons the user can act on (a protected or locked archive,
+// a full disk): the engine puts them in words.
+Error writeError(const Connection &connection, const QSqlQuery &query)
+{
+    return Error(connection.engine().describeWriteFailure(connection.dataSource(), query.lastError()));
+}
+
 Error wrongType(const FieldDef &field, const QVariant &value)
 {
     return Error(QStringLiteral("Il valore «%1» non è valido per il campo «%2».").arg(value.toString(), field.name));
@@ -272,11 +279,11 @@ void TableCursor::insertPending()
     }
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table.name, columns.join(u", "), marks.join(u", "))))
-        throw engineError(q);
+        throw writeError(*m_connection, q);
     for (const QVariant &v : std::as_const(values))
         q.addBindValue(v);
     if (!q.exec())
-        throw engineError(q);
+        throw writeError(*m_connection, q);
     if (m_keyIndex >= 0 && m_table.fields[m_keyIndex].autoIncrement)
         record[m_keyIndex] = QVariant(engine.lastInsertKey(q));
     for (int i = 0; i < m_table.fields.size(); ++i)
@@ -302,12 +309,12 @@ void TableCursor::updatePending()
         return;
     QSqlQuery q(m_connection->openDatabase());
     if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_table.name, assignments.join(u", "), m_table.keyField)))
-        throw engineError(q);
+        throw writeError(*m_connection, q);
     for (const QVariant &v : std::as_const(values))
         q.addBindValue(v);
     q.addBindValue(m_backup[m_keyIndex]);
     if (!q.exec())
-        throw engineError(q);
+        throw writeError(*m_connection, q);
     if (q.numRowsAffected() == 0)
         throw Error(QStringLiteral("Il record non esiste più nell'archivio: è stato cancellato da un altro "
                                    "programma. Annullare la modifica."));
@@ -349,10 +356,10 @@ void TableCursor::deleteRecord()
         }
         QSqlQuery q(m_connection->openDatabase());
         if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table.name, m_table.keyField)))
-            throw engineError(q);
+            throw writeError(*m_connection, q);
         q.addBindValue(currentRecord()[m_keyIndex]);
         if (!q.exec())
-            throw engineError(q);
+            throw writeError(*m_connection, q);
         transaction.commit();
     } catch (...) {
         if (ruleRan)

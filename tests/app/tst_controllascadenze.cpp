@@ -94,7 +94,8 @@ private Q_SLOTS:
     {
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
         THomePage *home = m_program->HomePage;
-        m_program->DataModule1->ADOConnection1->close();
+        QSqlQuery q(m_program->DataModule1->ADOConnection1->database());
+        QVERIFY(q.exec(u"ALTER TABLE Movimenti RENAME TO Vecchi"_s)); // the query now fails
         QVERIFY(home->TimerScadenze->isActive());
         QVERIFY_THROWS_EXCEPTION(Error, home->TimerScadenzeTimer());
         QVERIFY(home->TimerScadenze->isActive());

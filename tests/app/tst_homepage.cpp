@@ -165,15 +165,37 @@ private Q_SLOTS:
         QVERIFY(!m_program->DataModule1->TabMovimenti->isOpen());
         QVERIFY(!QFile::exists(m_dir->filePath(u"Archivio.mdb"_s)));
 
-        // The overdue check fails on the closed query: reported by the
-        // application's handler, and tried again on the next activation.
+        // Told once: neither the activations nor the periodic check repeat
+        // it; the first check waits for an archive.
         THomePage *home = m_program->HomePage;
-        QVERIFY_THROWS_EXCEPTION(Error, activate(home));
+        activate(home);
         QVERIFY(!home->primaAttivazioneFatta());
         activate(m_program->Calendario);
-        QVERIFY_THROWS_EXCEPTION(Error, activate(home));
+        activate(home);
+        home->TimerScadenzeTimer();
+        QVERIFY(MessageBox::takeShown().isEmpty());
         QVERIFY(!home->primaAttivazioneFatta());
         QVERIFY(home->TimerScadenze->isActive());
+        QVERIFY(m_program->RicordaScadenze->isHidden());
+
+        // Once the user picks an archive, the next activation runs the first check.
+        const QString chosen = m_dir->filePath(u"Buono.mdb"_s);
+        {
+            Connection c;
+            c.setDataSource(chosen);
+            c.open(Engine::OpenMode::CreateIfMissing);
+            Schema::createArchive(c);
+        }
+        FileDialog::setTestMode(true);
+        FileDialog::setNextFileName(chosen);
+        home->ApriArchivio1Click();
+        FileDialog::setTestMode(false);
+        QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
+        QCOMPARE(home->ui->cxArchivioAperto->text(), chosen);
+        activate(m_program->Calendario);
+        activate(home);
+        QVERIFY(home->primaAttivazioneFatta());
+        QVERIFY(MessageBox::takeShown().isEmpty());
     }
 
     void overdueDeadlinesShowTheReminderAtTheFirstActivation()
@@ -291,7 +313,15 @@ private Q_SLOTS:
         QFETCH(bool, timerRunning);
         start();
         THomePage *home = m_program->HomePage;
+        TDataModule1 *data = m_program->DataModule1;
+        QSqlQuery q(data->ADOConnection1->database());
+        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
+        QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo) VALUES "
+                       "('2027-01-01', 1, 10000), ('2027-02-01', 1, 20000)"_s));
+        data->TabMovimenti->refresh();
         activate(home);
+        const int listed = home->cxGrid1->model()->rowCount();
+        QVERIFY(listed > 0);
         const QString config = m_dir->filePath(u"Configura.txt"_s);
         QFile before(config);
         QVERIFY(before.open(QIODevice::ReadOnly));
@@ -321,13 +351,21 @@ private Q_SLOTS:
         QFile after(config);
         QVERIFY(after.open(QIODevice::ReadOnly));
         const QByteArray nowConfig = after.readAll();
+        QVERIFY(data->TabMovimenti->isOpen());
+        QVERIFY(home->ControllaScade->isOpen());
         if (choice == u"archive") {
             QVERIFY(nowConfig.contains(other.toUtf8()));
             QCOMPARE(home->ui->cxArchivioAperto->text(), other);
-            QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
+            QCOMPARE(home->cxGrid1->model()->rowCount(), 0);
         } else {
+            // A refused file leaves the archive in use, and its list, as they were.
             QCOMPARE(nowConfig, formerConfig);
             QCOMPARE(home->ui->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
+            QCOMPARE(data->ADOConnection1->dataSource(), m_dir->filePath(u"Archivio.mdb"_s));
+            QCOMPARE(home->cxGrid1->model()->rowCount(), listed);
+            activate(m_program->Calendario);
+            activate(home);
+            QCOMPARE(home->cxGrid1->model()->rowCount(), listed);
         }
     }
 

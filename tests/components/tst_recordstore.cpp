@@ -6,9 +6,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -475,6 +478,102 @@ private Q_SLOTS:
         m_people->refresh();
         QCOMPARE(m_people->recordCount(), 5);
         QVERIFY(!m_people->locate(u"Name"_s, u"Gina"_s));
+    }
+
+    void writeFailuresAreToldInItalian_data()
+    {
+        QTest::addColumn<QSqlError>("error");
+        QTest::addColumn<QString>("expected");
+        const auto sqlite = [](const char *text, const char *code) {
+            return QSqlError(u"Unable to fetch row"_s, QString::fromLatin1(text), QSqlError::StatementError,
+                             QString::fromLatin1(code));
+        };
+        const QString readOnly = u"si può solo leggere"_s;
+        QTest::newRow("read-only file") << sqlite("attempt to write a readonly database", "8") << readOnly;
+        QTest::newRow("read-only folder, extended code")
+            << sqlite("attempt to write a readonly database", "1544") << readOnly;
+        QTest::newRow("busy") << sqlite("database is locked", "5") << u"bloccato da un altro programma"_s;
+        QTest::newRow("table locked") << sqlite("database table is locked", "6") << u"bloccato da un altro programma"_s;
+        QTest::newRow("disk full") << sqlite("database or disk is full", "13") << u"è pieno"_s;
+        QTest::newRow("I/O error, extended code") << sqlite("disk I/O error", "266") << u"errore del disco"_s;
+        // Qt's commit keeps the engine's text but not its code.
+        QTest::newRow("commit on a locked archive")
+            << QSqlError(u"Unable to commit transaction"_s, u"database is locked"_s, QSqlError::TransactionError)
+            << u"bloccato da un altro programma"_s;
+        QTest::newRow("anything else")
+            << sqlite("UNIQUE constraint failed: People.Id", "2067") << u"Impossibile salvare le modifiche nell'archivio"_s;
+    }
+
+    void writeFailuresAreToldInItalian()
+    {
+        QFETCH(QSqlError, error);
+        QFETCH(QString, expected);
+        const QString message = SqliteEngine().describeWriteFailure(path(), error);
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QVERIFY2(message.contains(path()), qPrintable(message));
+        // The engine's words only as a last line, for whoever gives support.
+        QCOMPARE(message.section(u'\n', -1), u'(' + error.databaseText() + u')');
+        QVERIFY(!message.section(u'\n', 0, -2).contains(error.databaseText()));
+    }
+
+    void everyKindOfWriteOnAProtectedArchiveIsToldInItalian()
+    {
+        // The engine refuses these writes exactly as it refuses them on a
+        // write-protected file, and works whoever runs the test.
+        QSqlQuery protect(m_connection->database());
+        QVERIFY(protect.exec(u"PRAGMA query_only = 1"_s));
+        const QList<std::pair<const char *, std::function<void()>>> writes{
+            {"new record", [&] { addPerson(u"Dario"_s, 1); }},
+            {"changed record",
+             [&] {
+                 m_people->edit();
+                 m_people->setValue(u"Age"_s, 31);
+                 m_people->post();
+             }},
+            {"deletion", [&] { m_people->deleteRecord(); }},
+            {"statement",
+             [&] {
+                 Query update(m_connection.get());
+                 update.setSql({u"UPDATE People SET Age = Age + 1"_s});
+                 update.execute();
+             }},
+        };
+        for (const auto &[what, write] : writes) {
+            try {
+                write();
+                QFAIL(what);
+            } catch (const Error &e) {
+                QVERIFY2(e.message().startsWith(u"Impossibile salvare le modifiche: l'archivio"_s), what);
+                QVERIFY2(e.message().contains(u"si può solo leggere"_s), qPrintable(e.message()));
+            }
+            m_people->cancel();
+        }
+        QVERIFY(protect.exec(u"PRAGMA query_only = 0"_s));
+        m_people->refresh();
+        QCOMPARE(names(), (QStringList{u"Anna"_s, u"Bruno"_s, u"Carla"_s}));
+    }
+
+    void aCommitThatAnotherProgramHoldsOffIsToldInItalian()
+    {
+        Connection reader;
+        reader.setDataSource(path());
+        reader.open();
+        QSqlQuery reading(reader.database());
+        QVERIFY(reading.exec(u"BEGIN"_s));
+        QVERIFY(reading.exec(u"SELECT Name FROM People"_s));
+        QVERIFY(reading.next()); // holds the archive until it is done
+        try {
+            Transaction t(*m_connection);
+            addPerson(u"Dario"_s, 1);
+            t.commit();
+            QFAIL("the commit went through");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(u"bloccato da un altro programma"_s), qPrintable(e.message()));
+        }
+        reading.finish();
+        QVERIFY(reading.exec(u"COMMIT"_s));
+        m_people->refresh();
+        QCOMPARE(m_people->recordCount(), 3);
     }
 
     void openingNeverCreatesOrChangesAFile_data()

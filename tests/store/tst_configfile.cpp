@@ -47,6 +47,13 @@ private:
         table.read(buffer);
         return table.records;
     }
+    static DBArchivi::ReadOutcome outcomeOf(QByteArray bytes)
+    {
+        DBArchivi table;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return table.read(buffer);
+    }
     static QByteArray encoded(QStringConverter::Encoding encoding, const QString &text)
     {
         QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
@@ -151,6 +158,47 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(Records, expected);
         QCOMPARE(readFrom(bytes), expected);
+        QCOMPARE(outcomeOf(bytes), DBArchivi::ReadOutcome::Read);
+    }
+
+    // Such a file would read as empty records, and the program would then
+    // overwrite it with its defaults.
+    void aHeaderNamingNoFieldOfOursIsNotRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20);
+        QTest::newRow("one huge line") << QByteArray(1 << 20, 'x');
+        QTest::newRow("records without a header") << QByteArray("/x/Archivio.mdb\t/x\r\n");
+        QTest::newRow("another program's settings") << QByteArray("[Generale]\r\nDatabase=/x/Archivio.mdb\r\n");
+        QTest::newRow("a byte-order mark and a broken character") << QByteArray("\xff\xfe\0\0\x01", 5);
+    }
+    void aHeaderNamingNoFieldOfOursIsNotRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(outcomeOf(bytes), DBArchivi::ReadOutcome::NotOurs);
+        QCOMPARE(readFrom(bytes), m_before);
+    }
+
+    void aFileNotOursIsCopiedUnderTheFirstFreeName()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(DBArchivi::fileName());
+        QByteArray bytes(70000, Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7 % 256); // every byte value, CR and LF among them
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const QStringList expected{file + u".illeggibile"_s, file + u".illeggibile-2"_s, file + u".illeggibile-3"_s};
+        for (const QString &copy : expected) {
+            QCOMPARE(DBArchivi::keepCopyOf(file), copy);
+            QCOMPARE(contentOf(copy), bytes);
+        }
+        QCOMPARE(contentOf(file), bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
     }
 
     void noLinesLeavesTable_data()
@@ -158,11 +206,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("only a UTF-8 BOM") << QByteArray("\xef\xbb\xbf");
+        QTest::newRow("blank lines") << QByteArray("\r\n \r\n\n");
+        QTest::newRow("a UTF-16 BOM and a line end") << QByteArray("\xff\xfe\r\0\n\0", 6);
     }
     void noLinesLeavesTable()
     {
         QFETCH(QByteArray, bytes);
         QCOMPARE(readFrom(bytes), m_before);
+        QCOMPARE(outcomeOf(bytes), DBArchivi::ReadOutcome::NoLines);
     }
 
     void rewritesInTableOrder()
