@@ -139,6 +139,8 @@ void THomePage::wireFilterPanel()
     });
     connect(ui->cxCheckCalendario, &QCheckBox::toggled, this, &THomePage::cxCheckCalendarioPropertiesChange);
     connect(ui->cxDateNavigator1, &MonthCalendar::selectionChanged, this, &THomePage::cxDateNavigator1SelectionChanged);
+    // Under the days, not over the last week.
+    ui->cxDateNavigator1->setFooterWidget(ui->ButtonOggi);
     connect(ui->ButtonOggi, &QPushButton::clicked, this, &THomePage::ButtonOggiClick);
     connect(ui->cxComboAccorpa, &QComboBox::currentIndexChanged, this, &THomePage::cxComboBox1PropertiesChange);
     connect(ui->BitBtn8, &QToolButton::clicked, this, &THomePage::BitBtn8Click);

@@ -1,9 +1,9 @@
 #include "editing/CurrencyBox.h"
 
 #include "components/datagrid/GridValues.h"
+#include "components/editors/KeypadDecimal.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
 using namespace Qt::StringLiterals;
@@ -11,8 +11,10 @@ using namespace Qt::StringLiterals;
 CurrencyBox::CurrencyBox(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Grouping full stops are accepted when pasted; typed ones become commas.
+    // Only the shape of an amount; Currency::parse judges where the grouping
+    // full stops sit.
     setValidator(new QRegularExpressionValidator(QRegularExpression(u"-?[0-9.]{0,22}(,[0-9]{0,4})?"_s), this));
+    KeypadDecimal::install(this);
 }
 
 QString CurrencyBox::textFor(bool editing) const
@@ -39,18 +41,6 @@ bool CurrencyBox::readAmount(std::optional<Currency> &amount) const
     }
     amount = Currency::parse(typed, locale());
     return amount.has_value();
-}
-
-void CurrencyBox::keyPressEvent(QKeyEvent *event)
-{
-    if (event->text() == u"."_s) {
-        QKeyEvent comma(event->type(), Qt::Key_Comma, event->modifiers(), u","_s, event->isAutoRepeat(),
-                        ushort(event->count()));
-        QLineEdit::keyPressEvent(&comma);
-        event->setAccepted(comma.isAccepted());
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
 }
 
 void CurrencyBox::focusInEvent(QFocusEvent *event)

@@ -8,8 +8,8 @@
 
 // The amount box of the deadline dialog: thousands grouped while it shows
 // an amount, plain digits with every significant decimal while it is being
-// edited, and a full stop typed anywhere taken as the decimal comma, as
-// people used to the numeric keypad expect.
+// edited. Typed text is read as the list writes amounts ("1.234,56"); the
+// numeric keypad's decimal key types the comma.
 class CurrencyBox : public QLineEdit
 {
     Q_OBJECT
@@ -26,7 +26,6 @@ public:
     bool readAmount(std::optional<Currency> &amount) const;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 

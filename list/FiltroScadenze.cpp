@@ -1,5 +1,7 @@
 #include "list/FiltroScadenze.h"
 
+#include "components/values/DateText.h"
+
 using Op = GridCondition::Operator;
 
 namespace FiltroScadenze {
@@ -46,7 +48,7 @@ QList<GridCondition> condizioni(const StatoPannello &stato, const QDate &oggi, c
     }
     if (stato.periodo >= 1 && stato.periodo <= 7)
         items << GridCondition::dateWindow(ColonnaData, finestra(stato.periodo),
-                                           locale.toString(oggi, QLocale::ShortFormat));
+                                           DateText::toShortText(oggi, locale));
     return items;
 }
 

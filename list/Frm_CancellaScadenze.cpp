@@ -4,6 +4,7 @@
 
 #include "components/Clock.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/editors/DateBox.h"
 #include "components/recordstore/Query.h"
 #include "store/Comandi.h"
 #include "store/DataModulo.h"
@@ -16,7 +17,6 @@ TFormCancellaScadenze::TFormCancellaScadenze(TDataModule1 *data, QWidget *parent
     , ADOQueryNScadenze(new Query(data->ADOConnection1, this))
 {
     ui->setupUi(this);
-    ui->cxDataScadenze->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     ADOQueryNScadenze->setSql(Comandi::cancellaFinoA());
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormCancellaScadenze::BitBtn2Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
@@ -49,12 +49,25 @@ void TFormCancellaScadenze::FormActivate()
 
 void TFormCancellaScadenze::BitBtn2Click()
 {
+    // Read before asking: a mistyped day must never widen the deletion, and
+    // the question's closing re-activates the dialog, which proposes its
+    // default day again.
+    QDate giorno;
+    if (!ui->cxDataScadenze->readDate(giorno)) {
+        MessageBox::error(this, QStringLiteral("«%1» non è una data valida.").arg(ui->cxDataScadenze->text().trimmed()));
+        return;
+    }
+    if (!giorno.isValid()) {
+        MessageBox::error(this, QStringLiteral("Indicare la data fino alla quale cancellare le scadenze."));
+        return;
+    }
+    ui->cxDataScadenze->setDate(giorno);
     if (MessageBox::question(this, QStringLiteral("ATTENZIONE !!!.. le scadenze verranno cancellate definitivamente. "
                                                   "Vuoi proseguire"))
         != MessageBox::Answer::Yes)
         return;
     // Bound as a date, so exactly the deadlines due on or before that day go.
-    ADOQueryNScadenze->setParameter(0, ui->cxDataScadenze->date());
+    ADOQueryNScadenze->setParameter(0, giorno);
     ADOQueryNScadenze->execute();
     MessageBox::notice(this, QStringLiteral("Cancellazione avvenuto con successo"));
 }

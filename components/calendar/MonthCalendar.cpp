@@ -226,7 +226,9 @@ QSize MonthCalendar::sizeHint() const
     const int cellWidth = qMax(fm.horizontalAdvance(u"88"_s) + 12, widestName + 6);
     const int cellHeight = fm.height() + 10;
     const Areas fixed = areas();
-    return {Columns * cellWidth + 2 * Margin, fixed.grid.top() + Rows * cellHeight + Margin};
+    const int strip = fixed.footer.isEmpty() ? 0 : fixed.footer.height() + Margin;
+    return {qMax(Columns * cellWidth, fixed.footer.width()) + 2 * Margin,
+            fixed.grid.top() + Rows * cellHeight + Margin + strip};
 }
 
 QSize MonthCalendar::minimumSizeHint() const
@@ -234,7 +236,10 @@ QSize MonthCalendar::minimumSizeHint() const
     const QFontMetrics fm = fontMetrics();
     const int cellWidth = fm.horizontalAdvance(u"88"_s) + 4;
     const int cellHeight = fm.height() + 2;
-    return {Columns * cellWidth + 2 * Margin, areas().grid.top() + Rows * cellHeight + Margin};
+    const Areas fixed = areas();
+    const int strip = fixed.footer.isEmpty() ? 0 : fixed.footer.height() + Margin;
+    return {qMax(Columns * cellWidth, fixed.footer.width()) + 2 * Margin,
+            fixed.grid.top() + Rows * cellHeight + Margin + strip};
 }
 
 void MonthCalendar::paintEvent(QPaintEvent *)
@@ -481,7 +486,12 @@ MonthCalendar::Areas MonthCalendar::areas() const
     areas.weekdays = QRect(Margin, areas.header.bottom() + 1, width() - 2 * Margin, lineHeight + 4);
     // One pixel under the day names for the rule.
     const int gridTop = areas.weekdays.bottom() + 2;
-    areas.grid = QRect(Margin, gridTop, width() - 2 * Margin, qMax(0, height() - gridTop - Margin));
+    const QSize footer = footerSize();
+    const int strip = footer.isEmpty() ? 0 : footer.height() + Margin;
+    areas.grid = QRect(Margin, gridTop, width() - 2 * Margin, qMax(0, height() - gridTop - Margin - strip));
+    if (!footer.isEmpty())
+        areas.footer = QRect(width() - Margin - footer.width(), areas.grid.bottom() + 1 + Margin, footer.width(),
+                             footer.height());
     return areas;
 }
 
@@ -512,6 +522,29 @@ bool MonthCalendar::isOnGrid(const QDate &day) const
     return day.isValid() && index >= 0 && index < Cells;
 }
 
+void MonthCalendar::setFooterWidget(QWidget *widget)
+{
+    if (m_footer == widget)
+        return;
+    if (m_footer)
+        m_footer->hide();
+    m_footer = widget;
+    if (widget) {
+        widget->setParent(this);
+        widget->show();
+    }
+    placeButtons();
+    updateGeometry();
+    update();
+}
+
+QSize MonthCalendar::footerSize() const
+{
+    if (!m_footer)
+        return {};
+    return m_footer->testAttribute(Qt::WA_Resized) ? m_footer->size() : m_footer->sizeHint();
+}
+
 void MonthCalendar::placeButtons()
 {
     QFont arrowFont = font();
@@ -525,6 +558,8 @@ void MonthCalendar::placeButtons()
     const int side = qMax(0, header.height() - 2);
     m_previous->setGeometry(header.left() + 1, header.top() + 1, side, side);
     m_next->setGeometry(header.right() - side, header.top() + 1, side, side);
+    if (m_footer)
+        m_footer->setGeometry(areas().footer);
 }
 
 void MonthCalendar::stepMonth(int months)

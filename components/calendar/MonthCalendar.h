@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <set>
@@ -56,6 +57,13 @@ public:
     // Invalid outside the grid.
     QDate dayAt(const QPoint &pos) const;
 
+    // A small widget (a button that goes to today, say) laid out at the
+    // right of a strip under the days, so that it never covers one; the
+    // calendar takes it as a child. Its size is kept if it was set, else its
+    // size hint is used. Null removes the strip.
+    void setFooterWidget(QWidget *widget);
+    QWidget *footerWidget() const { return m_footer; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -84,12 +92,14 @@ private:
         QRect header;
         QRect weekdays;
         QRect grid;
+        QRect footer; // empty without a footer widget
     };
 
     Areas areas() const;
     QRect cellRect(const QRect &grid, int index) const;
     QDate dayAtClamped(const QPoint &pos) const;
     bool isOnGrid(const QDate &day) const;
+    QSize footerSize() const;
     void placeButtons();
     void stepMonth(int months);
     void showMonthOf(const QDate &day);
@@ -104,6 +114,7 @@ private:
 
     QToolButton *m_previous = nullptr;
     QToolButton *m_next = nullptr;
+    QPointer<QWidget> m_footer;
     int m_year = 0;
     int m_month = 0;
     Selection m_selected;

@@ -138,10 +138,18 @@ DataGridView::DataGridView(QWidget *parent)
     connect(m_tree, &GridTreeView::dataAreaDoubleClicked, this, &DataGridView::doubleClicked);
     connect(m_tree, &GridTreeView::insertRequested, this, [this] { GridGuard::run(this, [this] { insertRecord(); }); });
     connect(m_tree, &GridTreeView::deleteRequested, this, [this] { GridGuard::run(this, [this] { deleteRecord(); }); });
-    connect(m_tree, &GridTreeView::cancelRequested, this, [this] {
+    const auto postIfEditing = [this] {
+        if (dataSet() && dataSet()->isEditing())
+            GridGuard::run(this, [this] { postRecord(); });
+    };
+    const auto cancelIfEditing = [this] {
         if (dataSet() && dataSet()->isEditing())
             GridGuard::run(this, [this] { cancelRecord(); });
-    });
+    };
+    connect(m_tree, &GridTreeView::cancelRequested, this, cancelIfEditing);
+    connect(m_tree, &GridTreeView::postRequested, this, postIfEditing);
+    connect(m_delegate, &GridItemDelegate::rowPostRequested, this, postIfEditing);
+    connect(m_delegate, &GridItemDelegate::rowCancelRequested, this, cancelIfEditing);
     connect(m_navigator, &GridNavigator::clicked, this, &DataGridView::onNavigatorClicked);
     connect(m_filterRow, &GridFilterRow::conditionsEdited, this, &DataGridView::applyFromFilterRow);
     updateNavigator();

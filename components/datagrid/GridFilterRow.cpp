@@ -2,6 +2,7 @@
 
 #include "components/datagrid/DataGridModel.h"
 #include "components/datagrid/GridValues.h"
+#include "components/editors/KeypadDecimal.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -95,6 +96,8 @@ QWidget *GridFilterRow::createEditor(int column)
     } else {
         auto *line = new QLineEdit(this);
         line->setClearButtonEnabled(true);
+        if (c.kind == GridColumn::Kind::Plain && m_model->fieldType(column) == FieldType::Currency)
+            KeypadDecimal::install(line);
         connect(line, &QLineEdit::textChanged, this, [this, column] { editorChanged(column); });
         editor = line;
     }

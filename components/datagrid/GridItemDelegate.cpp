@@ -3,11 +3,13 @@
 #include "components/datagrid/DataGridModel.h"
 #include "components/datagrid/GridGuard.h"
 #include "components/datagrid/GridValues.h"
+#include "components/editors/KeypadDecimal.h"
 #include "components/recordstore/DataSet.h"
 
 #include <QApplication>
 #include <QCollator>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -59,6 +61,8 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         if (dataSet && field >= 0 && field < dataSet->fields().size() && dataSet->fields()[field].type == FieldType::Text
             && dataSet->fields()[field].size > 0)
             line->setMaxLength(dataSet->fields()[field].size);
+        if (m_model->fieldType(column) == FieldType::Currency)
+            KeypadDecimal::install(line);
         line->setFrame(false);
         editor = line;
     }
@@ -125,6 +129,37 @@ void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     }
     QStyledItemDelegate::paint(painter, option, index);
+}
+
+bool GridItemDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (event->type() != QEvent::KeyPress || !editor || editor != m_openEditor)
+        return QStyledItemDelegate::eventFilter(object, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        Q_EMIT closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        Q_EMIT rowCancelRequested();
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // A value that cannot be read keeps its cell open, so that saving the
+        // row never silently leaves it out.
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            const int column = m_openIndex.column();
+            if (!GridValues::parseTyped(m_model->fieldType(column), line->text())) {
+                MessageBox::error(editor->parentWidget(), u"«%1» non è un valore valido per «%2»."_s.arg(
+                                                              line->text(), m_model->column(column).caption));
+                return true;
+            }
+        }
+        Q_EMIT commitData(editor);
+        Q_EMIT closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+        Q_EMIT rowPostRequested();
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 bool GridItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -8,7 +8,8 @@ class DataGridModel;
 
 // Editors for the grid's cells, fitted to their field: text no longer than
 // the field holds, amounts and dates read as people type them, lookups
-// chosen from their source. It also leaves group captions to the view,
+// chosen from their source. Enter in a cell asks for the row to be saved,
+// Escape for it to be given up. It also leaves group captions to the view,
 // which draws them across the row.
 class GridItemDelegate : public QStyledItemDelegate
 {
@@ -32,7 +33,14 @@ public:
     // height, taken from whichever row comes first.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+Q_SIGNALS:
+    // After Enter has committed the open cell.
+    void rowPostRequested();
+    // After Escape has closed the open cell without committing it.
+    void rowCancelRequested();
+
 protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 

@@ -2,6 +2,7 @@
 
 #include "components/datagrid/DataGridModel.h"
 #include "components/datagrid/GridItemDelegate.h"
+#include "components/recordstore/DataSet.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -112,8 +113,39 @@ void GridTreeView::keyPressEvent(QKeyEvent *event)
             Q_EMIT cancelRequested();
             return;
         }
+        // Only a record being edited takes Enter; otherwise it goes on to the
+        // window (a dialog's default button).
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_model->dataSet()
+            && m_model->dataSet()->isEditing()) {
+            Q_EMIT postRequested();
+            return;
+        }
     }
     QTreeView::keyPressEvent(event);
+}
+
+// Tab and Shift+Tab (the only users of MoveNext and MovePrevious here) go
+// along the row's editable cells in the order the columns are shown, as
+// when filling in a form; past either end of the row they stop, since
+// moving to another row would save the record, which is Enter's job.
+QModelIndex GridTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (cursorAction != MoveNext && cursorAction != MovePrevious)
+        return QTreeView::moveCursor(cursorAction, modifiers);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || m_model->isGroupRow(current))
+        return {};
+    const int step = cursorAction == MoveNext ? 1 : -1;
+    const int count = m_model->columnCount();
+    for (int visual = header()->visualIndex(current.column()) + step; visual >= 0 && visual < count; visual += step) {
+        const int column = header()->logicalIndex(visual);
+        if (column < 0 || isColumnHidden(column))
+            continue;
+        const QModelIndex cell = current.siblingAtColumn(column);
+        if (m_model->flags(cell) & Qt::ItemIsEditable)
+            return cell;
+    }
+    return {};
 }
 
 // A commit that re-sorts or regroups its row removes the row under the open

@@ -1,6 +1,6 @@
 #include "components/datagrid/GridValues.h"
 
-#include "components/Clock.h"
+#include "components/values/DateText.h"
 
 #include <QDateTime>
 
@@ -26,30 +26,6 @@ std::optional<bool> parseBoolean(const QString &text)
     return std::nullopt;
 }
 
-// Qt 6.4 reads "yy" as 19yy; people mean the year nearest to today.
-QDate nearestCentury(const QDate &date)
-{
-    const int base = Clock::today().year() - 50;
-    int year = base - base % 100 + date.year() % 100;
-    if (year < base)
-        year += 100;
-    return QDate(year, date.month(), date.day());
-}
-
-QString withFourDigitYears(QString format)
-{
-    if (!format.contains(u"yyyy"_s))
-        format.replace(u"yy"_s, u"yyyy"_s);
-    return format;
-}
-
-QString withShortDayMonth(QString format)
-{
-    format.replace(u"dd"_s, u"d"_s);
-    format.replace(u"MM"_s, u"M"_s);
-    return format;
-}
-
 std::optional<qint64> parseInteger(const QString &text, const QLocale &locale)
 {
     bool ok = false;
@@ -57,13 +33,6 @@ std::optional<qint64> parseInteger(const QString &text, const QLocale &locale)
     if (!ok)
         n = text.trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
-std::optional<Currency> parseCurrency(const QString &text, const QLocale &locale)
-{
-    if (auto amount = Currency::parse(text, locale))
-        return amount;
-    return Currency::parse(text, QLocale::c());
 }
 
 } // namespace
@@ -150,12 +119,12 @@ QString displayText(FieldType type, const QVariant &value, const QLocale &locale
         return booleanOf(value) ? u"Sì"_s : u"No"_s;
     case FieldType::Date: {
         const qint64 day = julianDayOf(value);
-        return day == ZeroDateJulianDay ? QString() : locale.toString(QDate::fromJulianDay(day), QLocale::ShortFormat);
+        return day == ZeroDateJulianDay ? QString() : DateText::toShortText(QDate::fromJulianDay(day), locale);
     }
     case FieldType::DateTime: {
         const QDateTime moment = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
         return moment.isValid() && moment.date().toJulianDay() != ZeroDateJulianDay
-            ? locale.toString(moment, QLocale::ShortFormat)
+            ? locale.toString(moment, DateText::shortDateTimeFormat(locale))
             : QString();
     }
     case FieldType::Text:
@@ -179,41 +148,11 @@ QString editText(FieldType type, const QVariant &value, const QLocale &locale)
     }
     case FieldType::Date: {
         const qint64 day = julianDayOf(value);
-        return day == ZeroDateJulianDay
-            ? QString()
-            : locale.toString(QDate::fromJulianDay(day), withFourDigitYears(locale.dateFormat(QLocale::ShortFormat)));
+        return day == ZeroDateJulianDay ? QString() : DateText::toShortText(QDate::fromJulianDay(day), locale);
     }
     default:
         return displayText(type, value, locale);
     }
-}
-
-std::optional<QDate> parseDate(const QString &text, const QLocale &locale)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    const QString longYears = withFourDigitYears(shortFormat);
-    for (const QString &format : {longYears, withShortDayMonth(longYears)}) {
-        const QDate date = locale.toDate(trimmed, format);
-        if (date.isValid())
-            return date;
-    }
-    if (!shortFormat.contains(u"yyyy"_s)) {
-        for (const QString &format : {shortFormat, withShortDayMonth(shortFormat)}) {
-            const QDate date = locale.toDate(trimmed, format);
-            if (date.isValid()) {
-                const QDate adjusted = nearestCentury(date);
-                if (adjusted.isValid())
-                    return adjusted;
-            }
-        }
-    }
-    const QDate iso = QDate::fromString(trimmed, Qt::ISODate);
-    if (iso.isValid())
-        return iso;
-    return std::nullopt;
 }
 
 std::optional<QVariant> parseTyped(FieldType type, const QString &text, const QLocale &locale)
@@ -226,7 +165,7 @@ std::optional<QVariant> parseTyped(FieldType type, const QString &text, const QL
             return QVariant(*n);
         return std::nullopt;
     case FieldType::Currency:
-        if (const auto amount = parseCurrency(text, locale))
+        if (const auto amount = Currency::parse(text, locale))
             return QVariant::fromValue(*amount);
         return std::nullopt;
     case FieldType::Boolean:
@@ -234,15 +173,17 @@ std::optional<QVariant> parseTyped(FieldType type, const QString &text, const QL
             return QVariant(*truth);
         return std::nullopt;
     case FieldType::Date:
-        if (const auto date = parseDate(text, locale))
+        if (const auto date = DateText::parse(text, locale))
             return QVariant(*date);
         return std::nullopt;
     case FieldType::DateTime: {
-        QDateTime moment = locale.toDateTime(text.trimmed(), QLocale::ShortFormat);
+        QDateTime moment = locale.toDateTime(text.trimmed(), DateText::shortDateTimeFormat(locale));
+        if (!moment.isValid())
+            moment = locale.toDateTime(text.trimmed(), QLocale::ShortFormat);
         if (!moment.isValid())
             moment = QDateTime::fromString(text.trimmed(), Qt::ISODate);
         if (!moment.isValid()) {
-            if (const auto date = parseDate(text, locale))
+            if (const auto date = DateText::parse(text, locale))
                 moment = date->startOfDay();
         }
         return moment.isValid() ? std::optional<QVariant>(QVariant(moment)) : std::nullopt;

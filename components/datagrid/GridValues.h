@@ -30,17 +30,15 @@ qint64 wallClockOf(const QVariant &value); // milliseconds from the Julian epoch
 qint64 keyOf(FieldType type, const QVariant &value);
 bool isTextual(FieldType type);
 
-// Text of a raw value as a cell shows it; booleans, shown as check boxes,
-// give "Sì" or "No" for readers of the text.
+// Text of a raw value as a cell shows it (dates with four-digit years);
+// booleans, shown as check boxes, give "Sì" or "No" for readers of the text.
 QString displayText(FieldType type, const QVariant &value, const QLocale &locale = QLocale());
 // The same value written for an editor: amounts without grouping and with
 // every significant decimal, dates with four-digit years.
 QString editText(FieldType type, const QVariant &value, const QLocale &locale = QLocale());
 
-// A date as people type it in `locale`: its short format (two-digit years
-// fall within fifty years of today), the same with four-digit years, or ISO.
-std::optional<QDate> parseDate(const QString &text, const QLocale &locale = QLocale());
-// A value of `type` from text typed by a person; blank text gives a NULL
+// A value of `type` from text typed by a person, amounts and dates read as
+// Currency::parse and DateText::parse read them; blank text gives a NULL
 // value, text that is not a value of the type gives nullopt.
 std::optional<QVariant> parseTyped(FieldType type, const QString &text, const QLocale &locale = QLocale());
 // A value given by code (typed or as text) converted to the field's type,

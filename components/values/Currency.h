@@ -53,10 +53,13 @@ public:
     QString toString(const QLocale &locale = QLocale(), int decimals = 2,
                      bool grouping = true) const;
 
-    // Reads an amount as typed by a person using `locale`'s separators, e.g.
-    // "1.234,56", "-12,5", "€ 7" or "7,00 €" in Italy. Group separators are
-    // optional but must sit between groups of three digits. Text with more
-    // than four decimals, out of range, or malformed gives nullopt.
+    // Reads an amount as typed by a person using `locale`'s separators, the
+    // way toString() writes it: "1.234,56", "-12,5", "€ 7" or "7,00 €" in
+    // Italy. Group separators are optional but must sit between groups of
+    // three digits (a first group of one to three), so in Italy "12.34" or
+    // "1234.567" is refused rather than guessed at. Text with more than four
+    // decimals, out of range, or malformed gives nullopt. Every amount field
+    // reads its text through here.
     static std::optional<Currency> parse(QStringView text, const QLocale &locale = QLocale());
 
 private:

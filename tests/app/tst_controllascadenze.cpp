@@ -2,6 +2,8 @@
 #include "app/Tempolibrio.h"
 #include "components/Clock.h"
 #include "components/Errors.h"
+#include "components/datagrid/DataGridView.h"
+#include "components/values/DateText.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/recordstore/Query.h"
 #include "reminders/Ricorda_Scadenze.h"
@@ -80,6 +82,15 @@ private Q_SLOTS:
             listed << home->ControllaScade->asText(u"Descrizione"_s);
         QCOMPARE(listed, (QStringList{u"mai segnata"_s, u"ieri"_s, u"oggi"_s}));
         QVERIFY(m_program->RicordaScadenze->isVisible());
+
+        // Both lists write the year in full.
+        for (DataGridView *grid : {m_program->RicordaScadenze->cxGrid1, home->cxGrid1}) {
+            const int column =
+                grid->columnIndex(grid == home->cxGrid1 ? u"cxGrid1DBData"_s : u"cxGrid1DBTableView1Column1"_s);
+            const QModelIndex cell = grid->model()->indexOfDataSetRow(grid->model()->shownRows().first(), column);
+            QCOMPARE(cell.data().toString(), DateText::toShortText(cell.data(DataGridModel::RawValueRole).toDate()));
+            QVERIFY(cell.data().toString().contains(u"2026"_s));
+        }
     }
 
     void nothingDueLeavesTheReminderHidden()

@@ -195,7 +195,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("role");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("date in short format") << int(Date) << int(Qt::DisplayRole) << QVariant(u"16/12/26"_s);
+        QTest::newRow("date in short format") << int(Date) << int(Qt::DisplayRole) << QVariant(u"16/12/2026"_s);
         QTest::newRow("date raw") << int(Date) << int(DataGridModel::RawValueRole) << QVariant(QDate(2026, 12, 16));
         QTest::newRow("amount") << int(Amount) << int(Qt::DisplayRole) << QVariant(u"500,00"_s);
         QTest::newRow("amount aligned") << int(Amount) << int(Qt::TextAlignmentRole)
@@ -506,7 +506,7 @@ private Q_SLOTS:
         QCOMPARE(m_model->distinctValues(Party),
                  (QList<GridDistinctValue>{{u"Rossi Mario"_s, qint64(1)}, {u"Verdi Luca"_s, qint64(3)}}));
         QCOMPARE(m_model->distinctValues(Date),
-                 (QList<GridDistinctValue>{{u"16/12/26"_s, QDate(2026, 12, 16)}, {u"21/12/26"_s, QDate(2026, 12, 21)}}));
+                 (QList<GridDistinctValue>{{u"16/12/2026"_s, QDate(2026, 12, 16)}, {u"21/12/2026"_s, QDate(2026, 12, 21)}}));
     }
 
     void queryResultsShowButNeverEdit()
@@ -526,7 +526,7 @@ private Q_SLOTS:
         for (int r = 0; r < model.rowCount(); ++r)
             texts << model.index(r, 1).data().toString();
         QCOMPARE(texts, (QStringList{u"assicurazione"_s, u"Affitto 50% garage"_s, u"Bolletta luce"_s}));
-        QCOMPARE(model.index(0, 0).data().toString(), u"10/01/27"_s);
+        QCOMPARE(model.index(0, 0).data().toString(), u"10/01/2027"_s);
         QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
         QVERIFY_THROWS_EXCEPTION(Error, model.setCellValue(0, 1, u"x"_s));
         query.close();

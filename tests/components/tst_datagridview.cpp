@@ -407,11 +407,25 @@ private Q_SLOTS:
         m_view->postRecord();
         QCOMPARE(m_entries->asCurrency(u"Importo"_s), amount("1234.5"));
 
+        // Amounts are read one way only: a full stop groups thousands, so one
+        // that cannot be a grouping is refused, never taken for a decimal point.
+        for (const QString &wrong : {u"dodici"_s, u"12.34"_s, u"1,2,3"_s}) {
+            editor = openEditor(cell(2, Amount));
+            editor->setText(wrong);
+            m_view->postRecord();
+            QCOMPARE(m_entries->asCurrency(u"Importo"_s), amount("1234.5"));
+            QCOMPARE(MessageBox::takeShown().size(), 1);
+        }
+
+        // The keypad's decimal key types the comma; the main full stop stays one.
         editor = openEditor(cell(2, Amount));
-        editor->setText(u"dodici"_s);
+        editor->clear();
+        QTest::keyClicks(editor, u"1.000"_s);
+        QTest::keyClick(editor, Qt::Key_Period, Qt::KeypadModifier);
+        QTest::keyClick(editor, Qt::Key_5, Qt::KeypadModifier);
+        QCOMPARE(editor->text(), u"1.000,5"_s);
         m_view->postRecord();
-        QCOMPARE(m_entries->asCurrency(u"Importo"_s), amount("1234.5"));
-        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QCOMPARE(m_entries->asCurrency(u"Importo"_s), amount("1000.5"));
 
         // Leaving the row saves it, as the cursor does on any move.
         editor = openEditor(cell(2, Text));
@@ -470,15 +484,16 @@ private Q_SLOTS:
             QCOMPARE(shownIds().first(), 2);
         auto *delegate = qobject_cast<GridItemDelegate *>(tree()->itemDelegate());
         if (Commit(commit) == Commit::Tab) {
-            // On to the row below, as Tab goes in a grid whose row stays.
-            QCOMPARE(currentId(), 1);
-            QCOMPARE(m_entries->state(), DataSet::State::Browse);
+            // On to the next cell of the same record, still being edited.
+            QCOMPARE(currentId(), 2);
+            QCOMPARE(m_entries->state(), DataSet::State::Edit);
             QVERIFY(delegate->openEditor());
-            QCOMPARE(tree()->currentIndex(), cell(1, Text));
+            QCOMPARE(tree()->currentIndex(), cell(2, Party));
             QVERIFY(delegate->openEditor()->hasFocus());
             return;
         }
-        QCOMPARE(m_entries->state(), Commit(commit) == Commit::Post ? DataSet::State::Browse : DataSet::State::Edit);
+        const bool posted = Commit(commit) == Commit::Post || Commit(commit) == Commit::Return;
+        QCOMPARE(m_entries->state(), posted ? DataSet::State::Browse : DataSet::State::Edit);
         QCOMPARE(currentId(), 2);
         QCOMPARE(m_view->focusedDataSetRow(), m_entries->currentRow());
         QVERIFY(!delegate->openEditor());
@@ -487,6 +502,97 @@ private Q_SLOTS:
         QTest::keyClick(tree(), Qt::Key_Escape);
         QCOMPARE(m_entries->state(), DataSet::State::Browse);
         QVERIFY(openEditor(cell(5, Text)));
+    }
+
+    // A record filled in from the keyboard alone: Tab and Shift+Tab go along
+    // the row's editable cells in the order they are shown and stop at its
+    // ends, Enter saves the record, Escape gives it up.
+    void keyboardFillsInARecord()
+    {
+        m_view->setEditing(true);
+        m_view->setInserting(true);
+        m_view->setSortColumn(u"cxDescrizione"_s);
+        m_view->header()->moveSection(m_view->header()->visualIndex(Amount), m_view->header()->visualIndex(Text));
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        auto *delegate = qobject_cast<GridItemDelegate *>(tree()->itemDelegate());
+        const auto typeAndGo = [&](const QString &text, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            auto *line = qobject_cast<QLineEdit *>(delegate->openEditor());
+            QVERIFY(line);
+            line->selectAll();
+            QTest::keyClicks(line, text);
+            QTest::keyClick(line, key, modifiers);
+        };
+
+        QTest::keyClick(tree(), Qt::Key_Insert);
+        QCOMPARE(tree()->currentIndex().column(), int(Date));
+        typeAndGo(u"20/12/2026"_s, Qt::Key_Tab);
+        QCOMPARE(tree()->currentIndex().column(), int(Amount)); // moved before the description
+        typeAndGo(u"1.234,5"_s, Qt::Key_Tab);
+        QCOMPARE(tree()->currentIndex().column(), int(Text));
+        typeAndGo(u"Cena"_s, Qt::Key_Backtab);
+        QCOMPARE(tree()->currentIndex().column(), int(Amount));
+        typeAndGo(u"99"_s, Qt::Key_Tab);
+        typeAndGo(u"Cena sociale"_s, Qt::Key_Tab);
+        QCOMPARE(tree()->currentIndex().column(), int(Party));
+        QVERIFY(qobject_cast<QComboBox *>(delegate->openEditor()));
+        QTest::keyClick(delegate->openEditor(), Qt::Key_Tab); // the last editable cell: the row ends here
+        QVERIFY(!delegate->openEditor());
+        QCOMPARE(m_entries->state(), DataSet::State::Insert);
+        QCOMPARE(m_entries->asDate(u"Data"_s), QDate(2026, 12, 20));
+        QCOMPARE(m_entries->asCurrency(u"Importo"_s), amount("99"));
+        QCOMPARE(m_entries->asText(u"Descrizione"_s), u"Cena sociale"_s);
+        QTest::keyClick(tree(), Qt::Key_Return);
+        QCOMPARE(m_entries->state(), DataSet::State::Browse);
+        QCOMPARE(model()->shownRecordCount(), 7);
+
+        // Enter in a cell saves the record at once; a value that cannot be
+        // read keeps the cell open and saves nothing.
+        QLineEdit *editor = openEditor(cell(2, Text));
+        editor->setText(u"Bolletta gas"_s);
+        QTest::keyClick(editor, Qt::Key_Backtab);
+        typeAndGo(u"12.34"_s, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QVERIFY(delegate->openEditor());
+        QCOMPARE(m_entries->state(), DataSet::State::Edit);
+        typeAndGo(u"12,34"_s, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(m_entries->state(), DataSet::State::Browse);
+        QSqlQuery q(m_connection->database());
+        QVERIFY(q.exec(u"SELECT Descrizione FROM Movimenti WHERE Id = 2"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"Bolletta gas"_s);
+        QCOMPARE(m_entries->valueAt(locate(2), m_entries->fieldIndex(u"Importo"_s)).value<Currency>(), amount("12.34"));
+    }
+
+    void escapeInACellGivesTheRecordUp_data()
+    {
+        QTest::addColumn<bool>("appended");
+        QTest::newRow("new record") << true;
+        QTest::newRow("changed record") << false;
+    }
+
+    void escapeInACellGivesTheRecordUp()
+    {
+        QFETCH(bool, appended);
+        m_view->setEditing(true);
+        m_view->setInserting(true);
+        auto *delegate = qobject_cast<GridItemDelegate *>(tree()->itemDelegate());
+        if (appended)
+            m_view->insertRecord();
+        else
+            openEditor(cell(2, Date));
+        auto *line = qobject_cast<QLineEdit *>(delegate->openEditor());
+        QVERIFY(line);
+        line->setText(u"20/12/2026"_s);
+        QTest::keyClick(line, Qt::Key_Tab);
+        line = qobject_cast<QLineEdit *>(delegate->openEditor());
+        QVERIFY(line);
+        line->setText(u"Mai salvato"_s);
+        QTest::keyClick(line, Qt::Key_Escape);
+        QVERIFY(!delegate->openEditor());
+        QCOMPARE(m_entries->state(), DataSet::State::Browse);
+        QCOMPARE(m_entries->recordCount(), 6);
+        QCOMPARE(m_entries->valueAt(locate(2), m_entries->fieldIndex(u"Descrizione"_s)).toString(), u"Bolletta luce"_s);
+        QCOMPARE(m_entries->valueAt(locate(2), m_entries->fieldIndex(u"Data"_s)).toDate(), QDate(2026, 12, 14));
+        QCOMPARE(m_view->focusedDataSetRow(), m_entries->currentRow());
     }
 
     void checkBoxesAndLookupsEditInPlace()
@@ -593,6 +699,11 @@ private Q_SLOTS:
                  u"Descrizione LIKE '*AFF*' AND IDDestinatari = 1 AND Importo = 0.5"_s);
         value->setText(u"0,"_s); // not yet an amount: no condition
         QCOMPARE(shownIds(), (QList<qint64>{1, 3}));
+        value->setText(u"0.5"_s); // a full stop groups thousands: not an amount either
+        QCOMPARE(shownIds(), (QList<qint64>{1, 3}));
+        value->setText(u"1.200"_s);
+        QCOMPARE(m_view->conditions().toFilterText(), u"Descrizione LIKE '*AFF*' AND IDDestinatari = 1 AND Importo = 1200"_s);
+        value->setText(u"0,"_s);
         settled->setCurrentIndex(settled->findText(u"No"_s));
         QCOMPARE(shownIds(), (QList<qint64>{1, 3}));
         text->clear();

@@ -2,6 +2,7 @@
 #include "components/calendar/MonthCalendar.h"
 
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -570,6 +571,53 @@ private Q_SLOTS:
         QVERIFY(m_calendar->dayRect(first.addDays(-1)).isNull());
         QVERIFY(m_calendar->dayRect(first.addDays(42)).isNull());
         QVERIFY(!m_calendar->dayAt(QPoint(m_calendar->width() / 2, 2)).isValid());
+    }
+
+    // A button under the days (the side panel's "Oggi") takes a strip of its
+    // own: every day stays whole and clickable, and the button too.
+    void footerWidgetLeavesEveryDayInSight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("side panel") << QSize(181, 186);
+        QTest::newRow("larger") << QSize(313, 257);
+    }
+
+    void footerWidgetLeavesEveryDayInSight()
+    {
+        QFETCH(QSize, size);
+        m_calendar = makeCalendar(size);
+        auto *today = new QPushButton(u"Oggi"_s);
+        today->resize(34, 21);
+        const QSize withoutFooter = m_calendar->sizeHint();
+        m_calendar->setFooterWidget(today);
+        QCOMPARE(today->parentWidget(), m_calendar.get());
+        QVERIFY(today->isVisible());
+        QCOMPARE(today->size(), QSize(34, 21));
+        QVERIFY(m_calendar->rect().contains(today->geometry()));
+        QCOMPARE(today->geometry().right(), m_calendar->width() - 3);
+        QVERIFY(m_calendar->sizeHint().height() > withoutFooter.height());
+
+        const QFontMetrics metrics = m_calendar->fontMetrics();
+        const QDate first = m_calendar->firstShownDay();
+        for (int i = 0; i < 42; ++i) {
+            const QRect cell = m_calendar->dayRect(first.addDays(i));
+            QVERIFY(m_calendar->rect().contains(cell));
+            QVERIFY2(!cell.intersects(today->geometry()), qPrintable(first.addDays(i).toString(Qt::ISODate)));
+            QVERIFY(cell.height() >= metrics.height());
+        }
+        const QDate last = m_calendar->lastShownDay();
+        click(last);
+        QCOMPARE(m_calendar->selectedDates(), QList{last});
+        QSignalSpy pressed(today, &QPushButton::clicked);
+        QTest::mouseClick(today, Qt::LeftButton);
+        QCOMPARE(pressed.count(), 1);
+
+        // Resizing keeps it in its corner; taking it away gives the days the room back.
+        m_calendar->resize(size + QSize(40, 30));
+        QCOMPARE(today->geometry().bottomRight(), QPoint(m_calendar->width() - 3, m_calendar->height() - 3));
+        m_calendar->setFooterWidget(nullptr);
+        QVERIFY(!today->isVisible());
+        QCOMPARE(m_calendar->dayRect(m_calendar->lastShownDay()).bottom(), m_calendar->height() - 3);
     }
 
     // Colours come from the palette, so a dark palette stays readable.

@@ -201,6 +201,28 @@ private Q_SLOTS:
         QCOMPARE(namesInArchive(), QStringList{u"Neri Paolo"_s});
     }
 
+    // A counterparty typed from the keyboard: each Tab goes on to the next
+    // column, even when the typed name re-sorts the row, and Enter saves it.
+    void newCounterpartyTypedFieldByField()
+    {
+        showDialog();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        grid()->insertRecord();
+        const QStringList typed{u"Abate Carlo"_s, u"Via Roma 1"_s, u"Pavia"_s, u"PV"_s, u"27100"_s};
+        for (const QString &text : typed) {
+            QVERIFY(editor());
+            QTest::keyClicks(editor(), text);
+            QTest::keyClick(editor(), text == typed.last() ? Qt::Key_Return : Qt::Key_Tab);
+        }
+        QCOMPARE(destinatari()->state(), DataSet::State::Browse);
+        QSqlQuery q(f->data->ADOConnection1->database());
+        QVERIFY(q.exec(u"SELECT Nome, Indirizzo, Localita, Provincia, CAP FROM Destinatari WHERE Nome = 'Abate Carlo'"_s));
+        QVERIFY(q.next());
+        for (int i = 0; i < typed.size(); ++i)
+            QCOMPARE(q.value(i).toString(), typed[i]);
+        QCOMPARE(said(), QStringList{});
+    }
+
     // The dialog edits the shared cursor itself: a list of deadlines looking
     // names up there follows without being refreshed.
     void changesShowInDeadlineListsAtOnce()

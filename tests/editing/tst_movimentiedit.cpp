@@ -5,7 +5,7 @@
 #include "components/dialogs/MessageBox.h"
 #include "editing/CountBox.h"
 #include "editing/CurrencyBox.h"
-#include "editing/DateBox.h"
+#include "components/editors/DateBox.h"
 #include "editing/MovimentiEdit.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/datagrid/GridItemDelegate.h"
@@ -238,8 +238,6 @@ private Q_SLOTS:
         QTest::newRow("debit made negative") << 1 << u"100"_s << QList<int>{} << qint64(-1000000) << u"-100,00"_s;
         QTest::newRow("credit left as typed") << 0 << u"100"_s << QList<int>{} << qint64(1000000) << u"100,00"_s;
         QTest::newRow("credit made positive") << 0 << u"-100"_s << QList<int>{} << qint64(1000000) << u"100,00"_s;
-        QTest::newRow("full stop taken as comma") << 0 << u"1234.5"_s << QList<int>{} << qint64(12345000)
-                                                  << u"1.234,50"_s;
         QTest::newRow("debit picked as credit") << 1 << u"100"_s << QList<int>{0} << qint64(1000000) << u"100,00"_s;
         QTest::newRow("credit, then debit again") << 1 << u"100"_s << QList<int>{0, 1} << qint64(-1000000)
                                                   << u"-100,00"_s;
@@ -259,7 +257,6 @@ private Q_SLOTS:
         QCOMPARE(movimenti()->asInteger(TipoScadenza), tipo);
 
         scrivi("cxDBCurrencyImporto", digitato);
-        QCOMPARE(c<QLineEdit>("cxDBCurrencyImporto")->text(), QString(digitato).replace(u'.', u','));
         lascia();
         for (int id : scelte)
             QTest::mouseClick(radio(id), Qt::LeftButton);
@@ -270,6 +267,82 @@ private Q_SLOTS:
         lascia();
         QCOMPARE(movimenti()->asCurrency(Importo).units(), atteso);
         QCOMPARE(c<QLineEdit>("cxDBCurrencyImporto")->text(), mostrato);
+    }
+
+    // The amount box reads what it is given the way the list writes
+    // amounts: full stops group thousands, the comma (also from the keypad's
+    // decimal key) starts the decimals, and a full stop that cannot be a
+    // grouping is refused, not taken for a decimal point.
+    void amountIsReadAsTheListWritesIt_data()
+    {
+        QTest::addColumn<QString>("digitato");
+        QTest::addColumn<bool>("tastierino"); // the full stops typed on the numeric keypad
+        QTest::addColumn<qint64>("atteso");
+        QTest::addColumn<QString>("mostrato"); // empty: refused
+        QTest::newRow("thousands grouped") << u"1.234,56"_s << false << qint64(12345600) << u"1.234,56"_s;
+        QTest::newRow("millions grouped") << u"1.234.567,89"_s << false << qint64(12345678900) << u"1.234.567,89"_s;
+        QTest::newRow("thousands, no decimals") << u"12.500"_s << false << qint64(125000000) << u"12.500,00"_s;
+        QTest::newRow("keypad decimal key") << u"1234.5"_s << true << qint64(12345000) << u"1.234,50"_s;
+        QTest::newRow("full stop that groups nothing") << u"12.34"_s << false << qint64(0) << QString();
+        QTest::newRow("group of four") << u"1.2345"_s << false << qint64(0) << QString();
+    }
+
+    void amountIsReadAsTheListWritesIt()
+    {
+        QFETCH(QString, digitato);
+        QFETCH(bool, tastierino);
+        QFETCH(qint64, atteso);
+        QFETCH(QString, mostrato);
+        apri(1);
+        QTest::mouseClick(c<QRadioButton>("RadioCredito"), Qt::LeftButton);
+        auto *box = c<QLineEdit>("cxDBCurrencyImporto");
+        box->setFocus(Qt::TabFocusReason);
+        box->selectAll();
+        for (const QChar ch : digitato) {
+            if (ch == u'.' && tastierino)
+                QTest::keyClick(box, Qt::Key_Period, Qt::KeypadModifier);
+            else
+                QTest::keyClick(box, ch.toLatin1());
+        }
+        QCOMPARE(box->text(), tastierino ? QString(digitato).replace(u'.', u',') : digitato);
+        lascia();
+        const auto shown = MessageBox::takeShown();
+        if (mostrato.isEmpty()) {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, u"«%1» non è un importo valido."_s.arg(digitato));
+            QVERIFY(movimenti()->isNull(Importo));
+            return;
+        }
+        QCOMPARE(shown, QList<MessageBox::Shown>{});
+        QCOMPARE(movimenti()->asCurrency(Importo).units(), atteso);
+        QCOMPARE(box->text(), mostrato);
+    }
+
+    // Every date box reads the usual Italian shorthands.
+    void datesTypedTheItalianWays_data()
+    {
+        QTest::addColumn<QString>("digitato");
+        QTest::addColumn<QDate>("attesa");
+        QTest::newRow("day and month") << u"5/3"_s << QDate(2026, 3, 5);
+        QTest::newRow("two-digit year") << u"15/03/27"_s << QDate(2027, 3, 15);
+        QTest::newRow("full stops") << u"15.03.2027"_s << QDate(2027, 3, 15);
+        QTest::newRow("dashes") << u"15-03-2027"_s << QDate(2027, 3, 15);
+        QTest::newRow("six digits") << u"150327"_s << QDate(2027, 3, 15);
+        QTest::newRow("eight digits") << u"15032027"_s << QDate(2027, 3, 15);
+    }
+
+    void datesTypedTheItalianWays()
+    {
+        QFETCH(QString, digitato);
+        QFETCH(QDate, attesa);
+        apri(1);
+        for (const char *box : {"DataScadenza", "cxDBDateEdit1"})
+            scrivi(box, digitato);
+        lascia();
+        QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>{});
+        QCOMPARE(movimenti()->asDate(Data), attesa);
+        QCOMPARE(movimenti()->asDate(DataDocumento), attesa);
+        QCOMPARE(c<QLineEdit>("DataScadenza")->text(), attesa.toString(u"dd/MM/yyyy"_s));
     }
 
     void leavingTheCountResetsTheCadence()

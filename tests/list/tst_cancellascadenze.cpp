@@ -39,6 +39,8 @@ class TestCancellaScadenze : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+
     void init()
     {
         Clock::setFixedNow(QDateTime(QDate(2026, 3, 31), QTime(8, 0)));
@@ -69,6 +71,54 @@ private Q_SLOTS:
         TFormCancellaScadenze dialog(f->data.get());
         dialog.show();
         QCOMPARE(dialog.ui->cxDataScadenze->date(), proposed);
+        QCOMPARE(dialog.ui->cxDataScadenze->text(), proposed.toString(u"dd/MM/yyyy"_s));
+    }
+
+    // The day typed, in any of the usual ways, is the day the deletion runs
+    // up to; a day that cannot be read deletes nothing and says why.
+    void theTypedDayBoundsTheDeletion_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<QDate>>("remaining");
+        QTest::addColumn<QString>("refusal");
+
+        const QList<QDate> afterFirstApril{QDate(2020, 4, 2), QDate(2026, 6, 1)};
+        const QList<QDate> all{QDate(2020, 3, 31), QDate(2020, 4, 1), QDate(2020, 4, 2), QDate(2026, 6, 1)};
+        QTest::newRow("full year") << u"01/04/2020"_s << afterFirstApril << QString();
+        QTest::newRow("short year, full stops") << u"1.4.20"_s << afterFirstApril << QString();
+        QTest::newRow("six digits") << u"010420"_s << afterFirstApril << QString();
+        QTest::newRow("day and month of this year") << u"31/5"_s << QList<QDate>{QDate(2026, 6, 1)} << QString();
+        QTest::newRow("no such day") << u"31/04/2020"_s << all << u"«31/04/2020» non è una data valida."_s;
+        QTest::newRow("not a date") << u"1/4/2020/1"_s << all << u"«1/4/2020/1» non è una data valida."_s;
+        QTest::newRow("empty") << QString() << all << u"Indicare la data fino alla quale cancellare le scadenze."_s;
+    }
+
+    void theTypedDayBoundsTheDeletion()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<QDate>, remaining);
+        QFETCH(QString, refusal);
+        const qint64 who = f->addCounterparty(u"Rossi"_s);
+        for (const QDate &d : {QDate(2020, 3, 31), QDate(2020, 4, 1), QDate(2020, 4, 2), QDate(2026, 6, 1)})
+            f->addDeadline(d, who, 10000);
+
+        TFormCancellaScadenze dialog(f->data.get());
+        dialog.show();
+        dialog.ui->cxDataScadenze->clear();
+        QTest::keyClicks(dialog.ui->cxDataScadenze, typed);
+        MessageBox::setNextAnswers({MessageBox::Answer::Yes});
+        dialog.BitBtn2Click();
+
+        QCOMPARE(remainingDates(), remaining);
+        const auto shown = MessageBox::takeShown();
+        if (refusal.isEmpty()) {
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown.last().text, u"Cancellazione avvenuto con successo"_s);
+        } else {
+            QCOMPARE(shown.size(), 1); // no question asked
+            QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+            QCOMPARE(shown[0].text, refusal);
+        }
     }
 
     void removesExactlyTheDeadlinesDueOnOrBeforeTheDay()
@@ -97,7 +147,7 @@ private Q_SLOTS:
     void answeringNoDeletesNothing()
     {
         const qint64 who = f->addCounterparty(u"Rossi"_s);
-        f->addDeadline(QDate(2026, 1, 1), who, 10000);
+        f->addDeadline(QDate(2026, 6, 1), who, 10000);
         TFormCancellaScadenze dialog(f->data.get());
         dialog.show();
         MessageBox::setNextAnswers({MessageBox::Answer::No});

@@ -7,10 +7,10 @@ class QCalendarWidget;
 class QFrame;
 class QPushButton;
 
-// A date box as the program's dialogs have it: the date typed in the short
-// format of the box's locale (with four-digit years), or picked on a
-// drop-down calendar that also offers "Oggi" and "Cancella". An empty box is
-// no date.
+// A date box: the date typed in any form DateText::parse reads ("5/3",
+// "15.03.27", "150327"...) and shown in the locale's short format with
+// four-digit years, or picked on a drop-down calendar that also offers
+// "Oggi" and "Cancella". An empty box is no date.
 class DateBox : public QLineEdit
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
-#include "editing/DateBox.h"
+#include "components/editors/DateBox.h"
 
 #include "components/Clock.h"
-#include "components/datagrid/GridValues.h"
+#include "components/values/DateText.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -72,7 +72,7 @@ DateBox::DateBox(QWidget *parent)
 void DateBox::setDate(const QDate &date)
 {
     m_date = date.isValid() ? date : QDate();
-    setText(m_date.isValid() ? GridValues::editText(FieldType::Date, QVariant(m_date), locale()) : QString());
+    setText(DateText::toShortText(m_date, locale()));
 }
 
 bool DateBox::readDate(QDate &date) const
@@ -81,7 +81,7 @@ bool DateBox::readDate(QDate &date) const
         date = QDate();
         return true;
     }
-    const auto typed = GridValues::parseDate(text(), locale());
+    const auto typed = DateText::parse(text(), locale());
     date = typed.value_or(QDate());
     return typed.has_value();
 }
