@@ -339,7 +339,7 @@ private Q_SLOTS:
             Schema::createArchive(c);
         }
         if (!timerRunning)
-            home->TimerScadenze->stop();
+            home->ui->CheckNoScadenze->click();
         FileDialog::setTestMode(true);
         FileDialog::setNextFileName(choice == u"cancel" ? QString() : other);
         if (choice == u"foreign")
