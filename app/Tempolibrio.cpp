@@ -27,6 +27,7 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
     HomePage->setCalendario(Calendario);
 
     DataModule1 = new TDataModule1(programFolder, HomePage);
+    DataModule1->informa = [](const QString &testo) { MessageBox::information(nullptr, testo); };
     DataModule1->setOverdueQuery(HomePage->ControllaScade);
     HomePage->setDataModule(DataModule1);
     Calendario->setDataModule(DataModule1);

@@ -2,7 +2,6 @@
 
 #include "components/Clock.h"
 #include "components/Errors.h"
-#include "components/dialogs/MessageBox.h"
 #include "components/files/AtomicFile.h"
 #include "store/Schema.h"
 
@@ -69,8 +68,7 @@ void TDataModule1::DataModuleCreate()
     apriArchivioInUso();
     const QString archive = archivioInUso();
     if (ADOConnection1->engine().isReadOnly(archive))
-        MessageBox::information(nullptr, u"L'archivio «%1» si può solo leggere: le modifiche non verranno salvate."_s
-                                             .arg(archive));
+        avvisa(u"L'archivio «%1» si può solo leggere: le modifiche non verranno salvate."_s.arg(archive));
 }
 
 void TDataModule1::leggiConfigurazione()
@@ -90,10 +88,9 @@ void TDataModule1::leggiConfigurazione()
     else if (first.Path.isEmpty())
         first.Path = ArchivioRecord::forDatabase(first.Database).Path;
     if (!copy.isEmpty())
-        MessageBox::information(nullptr, u"Il file «%1» non contiene una configurazione degli archivi leggibile. "
-                                         u"Il suo contenuto è stato conservato nel file «%2» e si usa l'archivio «%3»."_s
-                                             .arg(QDir::toNativeSeparators(config), QDir::toNativeSeparators(copy),
-                                                  first.Database));
+        avvisa(u"Il file «%1» non contiene una configurazione degli archivi leggibile. "
+               u"Il suo contenuto è stato conservato nel file «%2» e si usa l'archivio «%3»."_s
+                   .arg(QDir::toNativeSeparators(config), QDir::toNativeSeparators(copy), first.Database));
     if (!complete || !copy.isEmpty())
         Archivi.saveToFile(config);
 }
@@ -215,6 +212,20 @@ void TDataModule1::openTables()
         table->open();
 }
 
+void TDataModule1::avvisa(const QString &testo)
+{
+    if (informa)
+        informa(testo);
+}
+
+void TDataModule1::rifiuta(const QString &testo)
+{
+    if (!informa)
+        throw Error(testo);
+    informa(testo);
+    throw SilentAbort();
+}
+
 void TDataModule1::TabMovimentiBeforePost(TableCursor &cursor)
 {
     using namespace Schema::Campo;
@@ -225,18 +236,14 @@ void TDataModule1::TabMovimentiBeforePost(TableCursor &cursor)
         refusal = u"E\u00B4 necessario inserire il destinatario."_s;
     else if (cursor.asCurrency(Importo).isZero())
         refusal = u"E\u00B4 necessario inserire l\u00B4Importo."_s;
-    if (refusal.isEmpty())
-        return;
-    MessageBox::information(nullptr, refusal);
-    throw SilentAbort();
+    if (!refusal.isEmpty())
+        rifiuta(refusal);
 }
 
 void TDataModule1::TabDestinatariBeforePost(TableCursor &cursor)
 {
-    if (!cursor.asText(Schema::Campo::Nome).trimmed().isEmpty())
-        return;
-    MessageBox::information(nullptr, u"E\u00B4 necessario inserire il nome del cliente o fornitore."_s);
-    throw SilentAbort();
+    if (cursor.asText(Schema::Campo::Nome).trimmed().isEmpty())
+        rifiuta(u"E\u00B4 necessario inserire il nome del cliente o fornitore."_s);
 }
 
 void TDataModule1::TabMovimentiBeforeDelete(TableCursor &cursor)

@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 // The one connection to the archive and one shared cursor per table: every
 // window works on these, so a table's current record is the same for all of
 // them. It also keeps the archive configuration and the rules that run
@@ -33,6 +35,12 @@ public:
     // and the configuration as they were.
     void ApriArchivio(const QString &file);
 
+    // How a notice or a rule's refusal reaches the user: the windows wire it
+    // to their message box, so the archive itself shows nothing. While it is
+    // not wired, notices are dropped and a refusal is thrown as an Error
+    // carrying its text.
+    std::function<void(const QString &testo)> informa;
+
     QString configFile() const;
     QString defaultArchive() const;
     // The archive the configuration names (empty before it was read).
@@ -55,6 +63,8 @@ private:
     void connectArchive(const QString &file);
     void createDefaultArchive(const QString &file);
     void openTables();
+    void avvisa(const QString &testo);
+    [[noreturn]] void rifiuta(const QString &testo);
     void TabMovimentiBeforePost(TableCursor &cursor);
     // A counterparty without a name would be a blank choice wherever one is picked.
     void TabDestinatariBeforePost(TableCursor &cursor);

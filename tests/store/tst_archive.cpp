@@ -1,3 +1,5 @@
+#include "ArchiveFixture.h"
+
 #include "components/Errors.h"
 #include "components/dialogs/MessageBox.h"
 #include "store/Comandi.h"
@@ -113,6 +115,7 @@ private Q_SLOTS:
         Query overdue(nullptr);
         overdue.setSql(Comandi::controllaScade());
         TDataModule1 data(m_dir.path());
+        wireMessages(data);
         data.setOverdueQuery(&overdue);
         data.DataModuleCreate();
 
@@ -141,6 +144,7 @@ private Q_SLOTS:
     {
         {
             TDataModule1 data(m_dir.path());
+            wireMessages(data);
             data.DataModuleCreate();
             data.TabDestinatari->append();
             data.TabDestinatari->setValue(u"Nome"_s, u"Rossi"_s);
@@ -148,6 +152,7 @@ private Q_SLOTS:
         }
         const QByteArray config = readAll(configPath());
         TDataModule1 data(m_dir.path());
+        wireMessages(data);
         data.DataModuleCreate();
         QCOMPARE(data.TabDestinatari->recordCount(), 1);
         QCOMPARE(readAll(configPath()), config);
@@ -189,6 +194,8 @@ private Q_SLOTS:
         writeAll(configPath(), config.replace('@', folder));
 
         TDataModule1 data(m_dir.path());
+
+        wireMessages(data);
         try {
             data.DataModuleCreate();
             QVERIFY2(error.isEmpty(), "the archive was opened");
@@ -224,6 +231,8 @@ private Q_SLOTS:
         const QString copy = copyExists ? configPath() + u".illeggibile-2"_s : firstCopy;
 
         TDataModule1 data(m_dir.path());
+
+        wireMessages(data);
         data.DataModuleCreate();
 
         QCOMPARE(readAll(copy), config);
@@ -254,6 +263,7 @@ private Q_SLOTS:
         const QByteArray config = ("Path\tDatabase\r\n" + m_dir.path() + "\t" + archive + "\r\n").toUtf8();
         writeAll(configPath(), config);
         TDataModule1 data(m_dir.path());
+        wireMessages(data);
         data.DataModuleCreate();
         QCOMPARE(data.archivioInUso(), archive);
         QCOMPARE(data.ADOConnection1->dataSource(), archive);
@@ -284,6 +294,8 @@ private Q_SLOTS:
         writeAll(configPath(), config);
 
         TDataModule1 data(m_dir.path());
+
+        wireMessages(data);
         try {
             data.DataModuleCreate();
             QFAIL("the archive was accepted");
@@ -303,6 +315,7 @@ private Q_SLOTS:
     void switchingArchivesRemembersTheNewOne()
     {
         TDataModule1 data(m_dir.path());
+        wireMessages(data);
         data.DataModuleCreate();
         const QString other = programFile(u"Secondo.mdb"_s);
         makeDatabase(other, {});
@@ -336,6 +349,7 @@ private Q_SLOTS:
         Query overdue(nullptr);
         overdue.setSql(Comandi::controllaScade());
         TDataModule1 data(m_dir.path());
+        wireMessages(data);
         data.setOverdueQuery(&overdue);
         data.DataModuleCreate();
         data.TabDestinatari->append();
@@ -379,6 +393,7 @@ private Q_SLOTS:
         const mode_t former = ::umask(mode_t(umask));
         auto restore = qScopeGuard([former] { ::umask(former); });
         TDataModule1 data(m_dir.path());
+        wireMessages(data);
         data.DataModuleCreate();
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(programFile(u"Archivio.mdb"_s)).constData(), &info), 0);
@@ -412,6 +427,8 @@ private Q_SLOTS:
         const QByteArray before = readAll(archive);
 
         TDataModule1 data(m_dir.path());
+
+        wireMessages(data);
         data.DataModuleCreate();
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
@@ -442,6 +459,7 @@ private Q_SLOTS:
     {
         {
             TDataModule1 data(m_dir.path());
+            wireMessages(data);
             data.DataModuleCreate();
         }
         Connection holder;
@@ -450,6 +468,7 @@ private Q_SLOTS:
         QSqlQuery lock(holder.database());
         QVERIFY(lock.exec(u"BEGIN EXCLUSIVE"_s));
         TDataModule1 data(m_dir.path());
+        wireMessages(data);
         try {
             data.DataModuleCreate();
             QFAIL("a locked archive was opened");

@@ -5,10 +5,16 @@
 
 using namespace Schema::Campo;
 
+void wireMessages(TDataModule1 &data)
+{
+    data.informa = [](const QString &text) { MessageBox::information(nullptr, text); };
+}
+
 ArchiveFixture::ArchiveFixture()
 {
     MessageBox::setTestMode(true);
     data = std::make_unique<TDataModule1>(dir.path());
+    wireMessages(*data);
     data->DataModuleCreate();
 }
 

@@ -6,6 +6,10 @@
 
 #include <memory>
 
+// Notices and refusals of the archive shown through the message box seam,
+// as the program's windows show them.
+void wireMessages(TDataModule1 &data);
+
 // A program folder of its own with a data module started on a fresh default
 // archive, message boxes recorded instead of shown.
 struct ArchiveFixture
