@@ -1,12 +1,12 @@
 #include "app/Tempolibrio.h"
 
-#include "app/Scadenze.h"
-#include "calendar/Home.h"
+#include "app/FinestraPrincipale.h"
+#include "calendar/FinestraCalendario.h"
 #include "components/Errors.h"
 #include "components/app/ActivationTracker.h"
 #include "components/dialogs/MessageBox.h"
-#include "reminders/Ricorda_Scadenze.h"
-#include "store/DataModulo.h"
+#include "reminders/FinestraPromemoria.h"
+#include "store/ModuloDati.h"
 
 #include <QApplication>
 #include <QFont>
@@ -14,30 +14,30 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "ui_Scadenze.h"
+#include "ui_FinestraPrincipale.h"
 
 Tempolibrio::Tempolibrio(const QString &programFolder)
     : tracker(new ActivationTracker())
-    , HomePage(new THomePage())
+    , HomePage(new FinestraPrincipale())
 {
     HomePage->setActivationTracker(tracker);
-    Calendario = new TCalendario(HomePage);
+    Calendario = new FinestraCalendario(HomePage);
     Calendario->setWindowFlag(Qt::Window);
     tracker->watch(Calendario);
     HomePage->setCalendario(Calendario);
 
-    DataModule1 = new TDataModule1(programFolder, HomePage);
+    DataModule1 = new ModuloDati(programFolder, HomePage);
     DataModule1->informa = [](const QString &testo) { MessageBox::information(nullptr, testo); };
     DataModule1->setOverdueQuery(HomePage->ControllaScade);
     HomePage->setDataModule(DataModule1);
     Calendario->setDataModule(DataModule1);
     try {
-        DataModule1->DataModuleCreate();
+        DataModule1->apriAllAvvio();
     } catch (const Error &e) {
         MessageBox::error(nullptr, e.message());
     }
 
-    RicordaScadenze = new TRicordaScadenze(HomePage->ControllaScade, HomePage->ControlloPeriodico, HomePage);
+    RicordaScadenze = new FinestraPromemoria(HomePage->ControllaScade, HomePage->ControlloPeriodico, HomePage);
     RicordaScadenze->setDataModule(DataModule1);
     RicordaScadenze->setActivationTracker(tracker);
     HomePage->setRicordaScadenze(RicordaScadenze);

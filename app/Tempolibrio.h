@@ -3,10 +3,10 @@
 #include <QString>
 
 class ActivationTracker;
-class TCalendario;
-class TDataModule1;
-class THomePage;
-class TRicordaScadenze;
+class FinestraCalendario;
+class ModuloDati;
+class FinestraPrincipale;
+class FinestraPromemoria;
 
 // The four long-lived objects of a run, created in the order that lets each
 // cross-reference resolve: the main window holds the overdue query that the
@@ -19,10 +19,10 @@ struct Tempolibrio
     ~Tempolibrio();
 
     ActivationTracker *tracker;
-    THomePage *HomePage;
-    TCalendario *Calendario;
-    TDataModule1 *DataModule1;
-    TRicordaScadenze *RicordaScadenze;
+    FinestraPrincipale *HomePage;
+    FinestraCalendario *Calendario;
+    ModuloDati *DataModule1;
+    FinestraPromemoria *RicordaScadenze;
 
     Tempolibrio(const Tempolibrio &) = delete;
     Tempolibrio &operator=(const Tempolibrio &) = delete;

@@ -1,4 +1,4 @@
-#include "app/Scadenze.h"
+#include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
 #include "components/app/MemoryTuning.h"

@@ -2,7 +2,7 @@
 
 #include "components/recordstore/Connection.h"
 #include "components/dialogs/MessageBox.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 #include <QApplication>
@@ -98,8 +98,8 @@ BenchProgram::BenchProgram(int deadlines)
 {
     QFile::copy(BenchArchive::get(deadlines).path, folder.filePath(QStringLiteral("Archivio.mdb")));
     MessageBox::setTestMode(true);
-    data = std::make_unique<TDataModule1>(folder.path());
-    data->DataModuleCreate();
+    data = std::make_unique<ModuloDati>(folder.path());
+    data->apriAllAvvio();
 }
 
 BenchProgram::~BenchProgram()

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class TDataModule1;
+class ModuloDati;
 
 // A generated archive for benchmarks: counterparties and deadlines spread over
 // six years around `today`, about a tenth of them open and overdue. The same
@@ -32,5 +32,5 @@ struct BenchProgram
     ~BenchProgram();
 
     QTemporaryDir folder;
-    std::unique_ptr<TDataModule1> data;
+    std::unique_ptr<ModuloDati> data;
 };

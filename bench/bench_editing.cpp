@@ -2,7 +2,7 @@
 
 #include "components/dialogs/MessageBox.h"
 #include "editing/SerieScadenze.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -33,7 +33,7 @@ void GenerateSeries(benchmark::State &state)
         t->setValue(Importo, QVariant::fromValue(Currency::fromUnits(-12500000)));
         t->setValue(NumScadenze, quante);
         t->setValue(IDCadenze, 3);
-        serie.SalvaScadenza(true, false, false);
+        serie.SalvaScadenza(ModalitaScadenza::Nuova, false);
     }
     state.SetItemsProcessed(state.iterations() * quante);
 }

@@ -5,7 +5,7 @@
 #include "components/dialogs/MessageBox.h"
 #include "list/ElencoScadenze.h"
 #include "list/FiltroScadenze.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 #include "components/recordstore/Query.h"
 #include "components/recordstore/TableCursor.h"
 #include "store/Comandi.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 #include <QProcess>

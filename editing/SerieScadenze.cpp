@@ -5,34 +5,34 @@
 #include "components/recordstore/Query.h"
 #include "components/recordstore/TableCursor.h"
 #include "editing/DateSerie.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 using namespace Qt::StringLiterals;
 using namespace Schema::Campo;
 
-SerieScadenze::SerieScadenze(TDataModule1 *data, QObject *parent)
+SerieScadenze::SerieScadenze(ModuloDati *data, QObject *parent)
     : QObject(parent)
-    , ADOQueryNScadenze(new Query(data->ADOConnection1, this))
-    , ADOQueryMoviRi(new Query(data->ADOConnection1, this))
+    , AggiornaNumeroRate(new Query(data->Connessione, this))
+    , RateDellaSerie(new Query(data->Connessione, this))
     , m_data(data)
-    , m_numScadenzeArchivio(new Query(data->ADOConnection1, this))
+    , m_numScadenzeArchivio(new Query(data->Connessione, this))
 {
-    ADOQueryNScadenze->setObjectName(u"ADOQueryNScadenze"_s);
-    ADOQueryNScadenze->setSql(
+    AggiornaNumeroRate->setObjectName(u"AggiornaNumeroRate"_s);
+    AggiornaNumeroRate->setSql(
         {u"UPDATE Movimenti"_s, u"SET  NumScadenze = :IDNScadenze"_s, u"WHERE TrGrpRow = :IDRighe"_s});
 
     // NumeroScadenze is text: ordered as text, "10" would come before "2".
-    ADOQueryMoviRi->setObjectName(u"ADOQueryMoviRi"_s);
-    ADOQueryMoviRi->setSql({u"SELECT Descrizione, NumeroScadenze, TrGrpRow, Data"_s, u"FROM Movimenti"_s,
+    RateDellaSerie->setObjectName(u"RateDellaSerie"_s);
+    RateDellaSerie->setSql({u"SELECT Descrizione, NumeroScadenze, TrGrpRow, Data"_s, u"FROM Movimenti"_s,
                             u"WHERE TrGrpRow = :IDRighe"_s, u"ORDER BY CAST(NumeroScadenze AS INTEGER)"_s});
-    ADOQueryMoviRi->setFieldTypes(Schema::movimenti().fields);
+    RateDellaSerie->setFieldTypes(Schema::movimenti().fields);
 
     m_numScadenzeArchivio->setSql({u"SELECT NumScadenze FROM Movimenti"_s, u"WHERE TrRowId = :IDRiga"_s});
     m_numScadenzeArchivio->setFieldTypes(Schema::movimenti().fields);
 }
 
-void SerieScadenze::SalvaScadenza(bool nuova, bool aggiuntaSerie, bool fineMese)
+void SerieScadenze::SalvaScadenza(ModalitaScadenza modalita, bool fineMese)
 {
     TableCursor *t = m_data->TabMovimenti;
     if (!t->isEditing())
@@ -42,20 +42,21 @@ void SerieScadenze::SalvaScadenza(bool nuova, bool aggiuntaSerie, bool fineMese)
         inSospeso << (t->isLookupField(i) ? QVariant() : t->value(t->fields()[i].name));
     bool scritto = false;
     try {
-        salvaInTransazione(nuova, aggiuntaSerie, fineMese, scritto);
+        salvaInTransazione(modalita, fineMese, scritto);
     } catch (...) {
         // A refusal of the first post wrote nothing and left the record
         // pending as it was; anything later has been rolled back by now.
         if (scritto)
-            riprendiInSospeso(inSospeso, nuova);
+            riprendiInSospeso(inSospeso, modalita != ModalitaScadenza::Modifica);
         throw;
     }
 }
 
-void SerieScadenze::salvaInTransazione(bool nuova, bool aggiuntaSerie, bool fineMese, bool &scritto)
+void SerieScadenze::salvaInTransazione(ModalitaScadenza modalita, bool fineMese, bool &scritto)
 {
+    const bool nuova = modalita != ModalitaScadenza::Modifica;
     TableCursor *t = m_data->TabMovimenti;
-    Transaction transazione(*m_data->ADOConnection1);
+    Transaction transazione(*m_data->Connessione);
     const QDate data = t->asDate(Data);
     // Without a date the rule refuses the save just below.
     if (data.isValid()) {
@@ -66,7 +67,7 @@ void SerieScadenze::salvaInTransazione(bool nuova, bool aggiuntaSerie, bool fine
         t->setValue(TotaleAcconto, QVariant::fromValue(Currency()));
     t->post();
     scritto = true;
-    if (nuova && !aggiuntaSerie && t->asInteger(NumScadenze) > 0) {
+    if (modalita == ModalitaScadenza::Nuova && t->asInteger(NumScadenze) > 0) {
         t->edit();
         t->setValue(NumeroScadenze, u"1"_s);
         t->setValue(TrGrpRow, t->asInteger(TrRowId));
@@ -74,7 +75,7 @@ void SerieScadenze::salvaInTransazione(bool nuova, bool aggiuntaSerie, bool fine
         t->post();
         CreaScadenze(fineMese);
     }
-    if (aggiuntaSerie)
+    if (modalita == ModalitaScadenza::NuovaRata)
         AggiornaNumScadenze();
     transazione.commit();
 }
@@ -126,7 +127,7 @@ void SerieScadenze::CreaScadenze(bool fineMese)
         // One transaction for the whole series: a half series is worse than
         // none, and one commit instead of hundreds is what makes a long
         // series quick to write.
-        Transaction transazione(*m_data->ADOConnection1);
+        Transaction transazione(*m_data->Connessione);
         QDate data = prima;
         for (qint64 k = 2; k <= quante; ++k) {
             data = DateSerie::successiva(data, cadenza, fineMese);
@@ -218,23 +219,23 @@ void SerieScadenze::FineRicorsivo()
 
     // The highest number still present, not the count: instalments deleted
     // one by one from the list leave the count behind.
-    ADOQueryMoviRi->close();
-    ADOQueryMoviRi->setParameter(0, m_serie);
-    ADOQueryMoviRi->open();
-    if (!ADOQueryMoviRi->isEmpty()) {
-        ADOQueryMoviRi->last();
-        const QDate ultima = ADOQueryMoviRi->asDate(Data);
+    RateDellaSerie->close();
+    RateDellaSerie->setParameter(0, m_serie);
+    RateDellaSerie->open();
+    if (!RateDellaSerie->isEmpty()) {
+        RateDellaSerie->last();
+        const QDate ultima = RateDellaSerie->asDate(Data);
         if (ultima.isValid())
             t->setValue(Data, DateSerie::passo(ultima, m_cadenza));
     }
-    ADOQueryMoviRi->close();
+    RateDellaSerie->close();
 
     ++m_numScadenze;
 }
 
 void SerieScadenze::AggiornaNumScadenze()
 {
-    ADOQueryNScadenze->setParameter(0, m_numScadenze);
-    ADOQueryNScadenze->setParameter(1, m_serie);
-    ADOQueryNScadenze->execute();
+    AggiornaNumeroRate->setParameter(0, m_numScadenze);
+    AggiornaNumeroRate->setParameter(1, m_serie);
+    AggiornaNumeroRate->execute();
 }

@@ -4,7 +4,14 @@
 #include <QVariant>
 
 class Query;
-class TDataModule1;
+class ModuloDati;
+
+// What the deadline dialog does with the deadline it shows.
+enum class ModalitaScadenza {
+    Nuova,     // a new deadline, optionally the first of a series
+    Modifica,  // the current deadline of the shared cursor
+    NuovaRata, // one more instalment of the current deadline's series
+};
 
 // The instalment series of the deadline book: generating the instalments of
 // a new series from its first one, and adding one instalment at the end of
@@ -19,7 +26,7 @@ public:
     // The instalment number is text of three characters.
     static constexpr int MassimoScadenze = 999;
 
-    explicit SerieScadenze(TDataModule1 *data, QObject *parent = nullptr);
+    explicit SerieScadenze(ModuloDati *data, QObject *parent = nullptr);
 
     // Saves the deadline pending on the shared cursor as the deadline
     // dialog's "Salva" does: a new deadline with a count becomes instalment 1
@@ -28,7 +35,7 @@ public:
     // transaction, so the archive holds the whole save or none of it. On a
     // failure after the first write the cursor is read again and the pending
     // record is put back as the user typed it, then the error is thrown on.
-    void SalvaScadenza(bool nuova, bool aggiuntaSerie, bool fineMese);
+    void SalvaScadenza(ModalitaScadenza modalita, bool fineMese);
 
     // The current deadline is instalment 1, saved and marked as the first of
     // its series; appends and saves instalments 2 to NumScadenze. They are
@@ -50,15 +57,15 @@ public:
     qint64 serieRicordata() const { return m_serie; }
     int numScadenzeRicordato() const { return m_numScadenze; }
 
-    Query *ADOQueryNScadenze;
-    Query *ADOQueryMoviRi;
+    Query *AggiornaNumeroRate;
+    Query *RateDellaSerie;
 
 private:
     void ripristinaDopoErrore(qint64 primaScadenza);
-    void salvaInTransazione(bool nuova, bool aggiuntaSerie, bool fineMese, bool &scritto);
+    void salvaInTransazione(ModalitaScadenza modalita, bool fineMese, bool &scritto);
     void riprendiInSospeso(const QVariantList &valori, bool nuova);
 
-    TDataModule1 *m_data;
+    ModuloDati *m_data;
     Query *m_numScadenzeArchivio;
 
     // The series deadline the dialog was opened on.

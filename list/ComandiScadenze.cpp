@@ -4,7 +4,7 @@
 #include "components/dialogs/MessageBox.h"
 #include "components/recordstore/Query.h"
 #include "store/Comandi.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 using namespace Qt::StringLiterals;
@@ -12,7 +12,7 @@ using namespace Schema::Campo;
 
 namespace ComandiScadenze {
 
-bool guardia(QWidget *parent, TDataModule1 *data)
+bool guardia(QWidget *parent, ModuloDati *data)
 {
     if (data->TabMovimenti->recordCount() > 0)
         return true;
@@ -20,7 +20,7 @@ bool guardia(QWidget *parent, TDataModule1 *data)
     return false;
 }
 
-void cambiaStato(QWidget *parent, TDataModule1 *data)
+void cambiaStato(QWidget *parent, ModuloDati *data)
 {
     if (!guardia(parent, data))
         return;
@@ -34,7 +34,7 @@ void cambiaStato(QWidget *parent, TDataModule1 *data)
     t->post();
 }
 
-void cancellaScadenza(QWidget *parent, TDataModule1 *data)
+void cancellaScadenza(QWidget *parent, ModuloDati *data)
 {
     if (!guardia(parent, data))
         return;
@@ -43,16 +43,16 @@ void cancellaScadenza(QWidget *parent, TDataModule1 *data)
     data->TabMovimenti->deleteRecord();
 }
 
-void cancellaSerie(QWidget *parent, TDataModule1 *data)
+void cancellaSerie(QWidget *parent, ModuloDati *data)
 {
     if (!guardia(parent, data))
         return;
     if (MessageBox::question(parent, u"Vuoi Cancellare la serie di scadenze selezionate?"_s) != MessageBox::Answer::Yes)
         return;
-    Query ADOQueryNScadenze(data->ADOConnection1);
-    ADOQueryNScadenze.setSql(Comandi::cancellaSerie());
-    ADOQueryNScadenze.setParameter(0, data->TabMovimenti->asInteger(TrGrpRow));
-    ADOQueryNScadenze.execute();
+    Query cancellazioneSerie(data->Connessione);
+    cancellazioneSerie.setSql(Comandi::cancellaSerie());
+    cancellazioneSerie.setParameter(0, data->TabMovimenti->asInteger(TrGrpRow));
+    cancellazioneSerie.execute();
     MessageBox::notice(parent, u"Cancellazione avvenuto con successo"_s);
     data->TabMovimenti->refresh();
 }

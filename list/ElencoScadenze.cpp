@@ -4,7 +4,7 @@
 #include "components/datagrid/DataGridView.h"
 #include "list/FiltroScadenze.h"
 #include "list/StiliScadenze.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 #include <QIcon>
@@ -33,7 +33,7 @@ GridColumn hidden(GridColumn column)
     return column;
 }
 
-void addVisibleColumns(DataGridView *grid, TDataModule1 *data)
+void addVisibleColumns(DataGridView *grid, ModuloDati *data)
 {
     grid->addColumn(GridColumn::imageList(u"cxGrid1DBEntrateUscite"_s, TipoScadenza, {},
                                           {{0, icona(u"entrata"_s), u"Entrata"_s}, {1, icona(u"uscita"_s), u"Uscita"_s}}, 25));
@@ -93,7 +93,7 @@ void addStyles(DataGridView *grid, TableCursor *movimenti)
 
 } // namespace
 
-void configura(DataGridView *grid, TDataModule1 *data)
+void configura(DataGridView *grid, ModuloDati *data)
 {
     grid->setObjectName(u"cxGrid1"_s);
     grid->setDataSet(data->TabMovimenti);

@@ -1,12 +1,12 @@
 #pragma once
 
 class DataGridView;
-class TDataModule1;
+class ModuloDati;
 
 // The deadline list as the main window shows it: its columns, images, texts,
 // group sums and colour rules, bound to the shared deadline cursor.
 namespace ElencoScadenze {
 
-void configura(DataGridView *grid, TDataModule1 *data);
+void configura(DataGridView *grid, ModuloDati *data);
 
 }

@@ -1,4 +1,4 @@
-#include "app/Scadenze.h"
+#include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "components/Clock.h"
 #include "components/Errors.h"
@@ -6,11 +6,11 @@
 #include "components/values/DateText.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/recordstore/Query.h"
-#include "reminders/Ricorda_Scadenze.h"
-#include "store/DataModulo.h"
+#include "reminders/FinestraPromemoria.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
-#include "ui_Scadenze.h"
+#include "ui_FinestraPrincipale.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -75,7 +75,7 @@ private Q_SLOTS:
         makeArchiveWithNullableSettled();
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
         QVERIFY(MessageBox::takeShown().isEmpty());
-        THomePage *home = m_program->HomePage;
+        FinestraPrincipale *home = m_program->HomePage;
         home->ControllaScadenze();
         QStringList listed;
         for (home->ControllaScade->first(); !home->ControllaScade->eof(); home->ControllaScade->next())
@@ -104,11 +104,11 @@ private Q_SLOTS:
     void aFailingCheckLeavesTheTimerAsItWas()
     {
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
-        THomePage *home = m_program->HomePage;
-        QSqlQuery q(m_program->DataModule1->ADOConnection1->database());
+        FinestraPrincipale *home = m_program->HomePage;
+        QSqlQuery q(m_program->DataModule1->Connessione->database());
         QVERIFY(q.exec(u"ALTER TABLE Movimenti RENAME TO Vecchi"_s)); // the query now fails
         QVERIFY(home->TimerScadenze->isActive());
-        QVERIFY_THROWS_EXCEPTION(Error, home->TimerScadenzeTimer());
+        QVERIFY_THROWS_EXCEPTION(Error, home->intervalloTrascorso());
         QVERIFY(home->TimerScadenze->isActive());
         QVERIFY(m_program->RicordaScadenze->isHidden());
     }
@@ -128,9 +128,9 @@ private Q_SLOTS:
         QFETCH(int, position);
         QFETCH(int, interval);
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
-        THomePage *home = m_program->HomePage;
+        FinestraPrincipale *home = m_program->HomePage;
         home->ui->RitandoSegnaScade->setCurrentIndex(position);
-        home->RitandoSegnaScadeChange();
+        home->applicaIntervalloControllo();
         QCOMPARE(home->TimerScadenze->interval(), interval);
     }
 
@@ -149,7 +149,7 @@ private Q_SLOTS:
     void theSwitchStopsAndRestartsThePeriodicCheck()
     {
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
-        THomePage *home = m_program->HomePage;
+        FinestraPrincipale *home = m_program->HomePage;
         home->ui->CheckNoScadenze->setChecked(true);
         QVERIFY(!home->TimerScadenze->isActive());
         home->ui->CheckNoScadenze->setChecked(false);

@@ -1,6 +1,6 @@
-#include "app/Scadenze.h"
+#include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
-#include "calendar/Home.h"
+#include "calendar/FinestraCalendario.h"
 #include "components/Clock.h"
 #include "components/Errors.h"
 #include "components/app/ActivationTracker.h"
@@ -10,10 +10,10 @@
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
 #include "store/Schema.h"
-#include "reminders/Ricorda_Scadenze.h"
-#include "store/DataModulo.h"
+#include "reminders/FinestraPromemoria.h"
+#include "store/ModuloDati.h"
 
-#include "ui_Scadenze.h"
+#include "ui_FinestraPrincipale.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -68,7 +68,7 @@ private Q_SLOTS:
     void startsWithTheArchiveOpenAndWaitsForTheFirstActivation()
     {
         start();
-        THomePage *home = m_program->HomePage;
+        FinestraPrincipale *home = m_program->HomePage;
         QVERIFY(MessageBox::takeShown().isEmpty());
         QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
         QVERIFY(home->ControllaScade->isOpen());
@@ -86,7 +86,7 @@ private Q_SLOTS:
     void firstActivationRunsItsStepsOnce()
     {
         start();
-        THomePage *home = m_program->HomePage;
+        FinestraPrincipale *home = m_program->HomePage;
         activate(home);
         QVERIFY(home->primaAttivazioneFatta());
         QCOMPARE(home->ui->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
@@ -106,7 +106,7 @@ private Q_SLOTS:
     void theFirstActivationAppliesTheChosenInterval()
     {
         start();
-        THomePage *home = m_program->HomePage;
+        FinestraPrincipale *home = m_program->HomePage;
         home->ui->RitandoSegnaScade->setCurrentIndex(4);
         activate(home);
         QCOMPARE(home->TimerScadenze->interval(), 3600000);
@@ -120,9 +120,9 @@ private Q_SLOTS:
     {
         Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30)));
         start();
-        TDataModule1 *data = m_program->DataModule1;
-        THomePage *home = m_program->HomePage;
-        QSqlQuery q(data->ADOConnection1->database());
+        ModuloDati *data = m_program->DataModule1;
+        FinestraPrincipale *home = m_program->HomePage;
+        QSqlQuery q(data->Connessione->database());
         QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
         QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Saldata) VALUES "
                        "('2026-12-16', 1, 10000, 0), ('2026-12-17', 1, 10000, 0), ('2026-12-18', 1, 10000, 0)"_s));
@@ -167,12 +167,12 @@ private Q_SLOTS:
 
         // Told once: neither the activations nor the periodic check repeat
         // it; the first check waits for an archive.
-        THomePage *home = m_program->HomePage;
+        FinestraPrincipale *home = m_program->HomePage;
         activate(home);
         QVERIFY(!home->primaAttivazioneFatta());
         activate(m_program->Calendario);
         activate(home);
-        home->TimerScadenzeTimer();
+        home->intervalloTrascorso();
         QVERIFY(MessageBox::takeShown().isEmpty());
         QVERIFY(!home->primaAttivazioneFatta());
         QVERIFY(home->TimerScadenze->isActive());
@@ -188,7 +188,7 @@ private Q_SLOTS:
         }
         FileDialog::setTestMode(true);
         FileDialog::setNextFileName(chosen);
-        home->ApriArchivio1Click();
+        home->apriArchivio();
         FileDialog::setTestMode(false);
         QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
         QCOMPARE(home->ui->cxArchivioAperto->text(), chosen);
@@ -201,7 +201,7 @@ private Q_SLOTS:
     void overdueDeadlinesShowTheReminderAtTheFirstActivation()
     {
         start();
-        TDataModule1 *data = m_program->DataModule1;
+        ModuloDati *data = m_program->DataModule1;
         data->TabDestinatari->append();
         data->TabDestinatari->setValue(u"Nome"_s, u"Rossi"_s);
         data->TabDestinatari->post();
@@ -218,9 +218,9 @@ private Q_SLOTS:
     void seriesButtonsFollowTheFocusedDeadline()
     {
         start();
-        TDataModule1 *data = m_program->DataModule1;
-        THomePage *home = m_program->HomePage;
-        QSqlQuery q(data->ADOConnection1->database());
+        ModuloDati *data = m_program->DataModule1;
+        FinestraPrincipale *home = m_program->HomePage;
+        QSqlQuery q(data->Connessione->database());
         QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
         QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Ricorsivo) VALUES "
                        "('2027-01-01', 1, 10000, NULL), ('2027-01-02', 1, 10000, 1), ('2027-01-03', 1, 10000, 0)"_s));
@@ -246,9 +246,9 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(bool, suppressed);
         start();
-        THomePage *home = m_program->HomePage;
-        TDataModule1 *data = m_program->DataModule1;
-        QSqlQuery q(data->ADOConnection1->database());
+        FinestraPrincipale *home = m_program->HomePage;
+        ModuloDati *data = m_program->DataModule1;
+        QSqlQuery q(data->Connessione->database());
         QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
         QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Ricorsivo, TrGrpRow, NumeroScadenze, NumScadenze) "
                        "VALUES ('2027-01-01', 1, 10000, 1, 1, '1', 1)"_s));
@@ -264,15 +264,15 @@ private Q_SLOTS:
                 d->reject();
         });
         if (command == u"new")
-            home->BitBtn1Click();
+            home->aggiungiScadenza();
         else if (command == u"edit")
-            home->BitBtn2Click();
+            home->modificaScadenza();
         else if (command == u"double click")
-            home->cxGrid1DBTableView1DblClick();
+            home->doppioClicElenco();
         else if (command == u"add to series")
-            home->BtnRicorsiviClick();
+            home->aggiungiRataSerie();
         else
-            home->BitBtn5Click();
+            home->mostraAnagrafica();
         QVERIFY(heldWhileOpen);
         QCOMPARE(home->TimerScadenze->isActive(), !suppressed);
         QCOMPARE(data->TabMovimenti->state(), DataSet::State::Browse);
@@ -282,7 +282,7 @@ private Q_SLOTS:
     void aDoubleClickOnAnEmptyListOpensNothing()
     {
         start();
-        THomePage *home = m_program->HomePage;
+        FinestraPrincipale *home = m_program->HomePage;
         bool opened = false;
         QTimer::singleShot(0, this, [&] {
             if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
@@ -290,7 +290,7 @@ private Q_SLOTS:
                 d->reject();
             }
         });
-        home->cxGrid1DBTableView1DblClick();
+        home->doppioClicElenco();
         QVERIFY(!opened);
         QTest::qWait(1);
     }
@@ -312,9 +312,9 @@ private Q_SLOTS:
         QFETCH(QString, choice);
         QFETCH(bool, timerRunning);
         start();
-        THomePage *home = m_program->HomePage;
-        TDataModule1 *data = m_program->DataModule1;
-        QSqlQuery q(data->ADOConnection1->database());
+        FinestraPrincipale *home = m_program->HomePage;
+        ModuloDati *data = m_program->DataModule1;
+        QSqlQuery q(data->Connessione->database());
         QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
         QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo) VALUES "
                        "('2027-01-01', 1, 10000), ('2027-02-01', 1, 20000)"_s));
@@ -343,9 +343,9 @@ private Q_SLOTS:
         FileDialog::setTestMode(true);
         FileDialog::setNextFileName(choice == u"cancel" ? QString() : other);
         if (choice == u"foreign")
-            QVERIFY_THROWS_EXCEPTION(Error, home->ApriArchivio1Click());
+            QVERIFY_THROWS_EXCEPTION(Error, home->apriArchivio());
         else
-            home->ApriArchivio1Click();
+            home->apriArchivio();
         FileDialog::setTestMode(false);
         QCOMPARE(home->TimerScadenze->isActive(), timerRunning);
         QFile after(config);
@@ -361,7 +361,7 @@ private Q_SLOTS:
             // A refused file leaves the archive in use, and its list, as they were.
             QCOMPARE(nowConfig, formerConfig);
             QCOMPARE(home->ui->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
-            QCOMPARE(data->ADOConnection1->dataSource(), m_dir->filePath(u"Archivio.mdb"_s));
+            QCOMPARE(data->Connessione->dataSource(), m_dir->filePath(u"Archivio.mdb"_s));
             QCOMPARE(home->cxGrid1->model()->rowCount(), listed);
             activate(m_program->Calendario);
             activate(home);
@@ -372,15 +372,15 @@ private Q_SLOTS:
     void hidingWithoutANotificationAreaMinimises()
     {
         start();
-        THomePage *home = m_program->HomePage;
+        FinestraPrincipale *home = m_program->HomePage;
         home->show();
-        home->RiduciaIcona1Click();
+        home->riduciAIcona();
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             QVERIFY(home->isHidden());
-            QVERIFY(home->RxTrayIcon->isVisible());
-            home->RxTrayIconClick();
+            QVERIFY(home->IconaTray->isVisible());
+            home->clicIconaTray();
             QVERIFY(home->isVisible());
-            QVERIFY(!home->RxTrayIcon->isVisible());
+            QVERIFY(!home->IconaTray->isVisible());
         } else {
             QVERIFY(home->isVisible());
             QVERIFY(home->isMinimized());
@@ -390,10 +390,10 @@ private Q_SLOTS:
     void closingEndsFromEveryRoute()
     {
         start();
-        THomePage *home = m_program->HomePage;
+        FinestraPrincipale *home = m_program->HomePage;
         home->show();
         m_program->Calendario->show();
-        home->Chiudi1Click();
+        home->chiudiProgramma();
         QVERIFY(home->isHidden());
         QVERIFY(MessageBox::takeShown().isEmpty()); // no confirmation
     }

@@ -6,10 +6,10 @@
 #include "components/datagrid/GridHeader.h"
 #include "components/datagrid/GridItemDelegate.h"
 #include "components/dialogs/MessageBox.h"
-#include "counterparties/Form_Nominativi.h"
+#include "counterparties/DialogoNominativi.h"
 #include "store/Schema.h"
 
-#include "ui_Form_Nominativi.h"
+#include "ui_DialogoNominativi.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -38,7 +38,7 @@ class TestFormNominativi : public QObject
     Q_OBJECT
 
     std::unique_ptr<ArchiveFixture> f;
-    std::unique_ptr<TFrmNominativi> dialog;
+    std::unique_ptr<DialogoNominativi> dialog;
     qint64 rossi = 0;
     qint64 bianchi = 0;
     qint64 verdi = 0;
@@ -109,7 +109,7 @@ class TestFormNominativi : public QObject
     QStringList namesInArchive()
     {
         QStringList names;
-        QSqlQuery q(f->data->ADOConnection1->database());
+        QSqlQuery q(f->data->Connessione->database());
         q.exec(u"SELECT Nome FROM Destinatari ORDER BY IDDestinatari"_s);
         while (q.next())
             names << q.value(0).toString();
@@ -123,7 +123,7 @@ private Q_SLOTS:
         rossi = f->addCounterparty(u"Rossi Mario"_s);
         bianchi = f->addCounterparty(u"Bianchi Anna"_s);
         verdi = f->addCounterparty(u"Verdi Luca"_s);
-        dialog = std::make_unique<TFrmNominativi>(f->data.get(), nullptr);
+        dialog = std::make_unique<DialogoNominativi>(f->data.get(), nullptr);
         MessageBox::takeShown();
     }
 
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(line->text(), kept);
         close(Closing::Chiudi);
         QVERIFY(!dialog->isVisible());
-        QSqlQuery q(f->data->ADOConnection1->database());
+        QSqlQuery q(f->data->Connessione->database());
         QVERIFY(q.exec(u"SELECT %1 FROM Destinatari WHERE IDDestinatari = %2"_s.arg(field).arg(verdi)) && q.next());
         QCOMPARE(q.value(0).toString(), kept);
     }
@@ -188,7 +188,7 @@ private Q_SLOTS:
     {
         dialog.reset();
         f = std::make_unique<ArchiveFixture>();
-        dialog = std::make_unique<TFrmNominativi>(f->data.get(), nullptr);
+        dialog = std::make_unique<DialogoNominativi>(f->data.get(), nullptr);
         showDialog();
         QVERIFY(grid()->noDataLabel()->isVisible());
         QCOMPARE(grid()->noDataLabel()->text(), u"<Nessun Clienti/Fonritore visualizzato>"_s);
@@ -215,7 +215,7 @@ private Q_SLOTS:
             QTest::keyClick(editor(), text == typed.last() ? Qt::Key_Return : Qt::Key_Tab);
         }
         QCOMPARE(destinatari()->state(), DataSet::State::Browse);
-        QSqlQuery q(f->data->ADOConnection1->database());
+        QSqlQuery q(f->data->Connessione->database());
         QVERIFY(q.exec(u"SELECT Nome, Indirizzo, Localita, Provincia, CAP FROM Destinatari WHERE Nome = 'Abate Carlo'"_s));
         QVERIFY(q.next());
         for (int i = 0; i < typed.size(); ++i)
@@ -353,7 +353,7 @@ private Q_SLOTS:
                 throw SilentAbort();
             });
         } else {
-            QSqlQuery q(f->data->ADOConnection1->database());
+            QSqlQuery q(f->data->Connessione->database());
             QVERIFY(q.exec(u"DELETE FROM Destinatari WHERE IDDestinatari = %1"_s.arg(rossi)));
         }
         showDialog();

@@ -6,7 +6,7 @@
 #include "editing/CountBox.h"
 #include "editing/CurrencyBox.h"
 #include "components/editors/DateBox.h"
-#include "editing/MovimentiEdit.h"
+#include "editing/DialogoScadenza.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/datagrid/GridItemDelegate.h"
 #include "store/Schema.h"
@@ -25,6 +25,7 @@ using namespace Qt::StringLiterals;
 using namespace Schema::Campo;
 
 Q_DECLARE_METATYPE(DataSet::State)
+Q_DECLARE_METATYPE(ModalitaScadenza)
 
 namespace {
 QtMessageHandler avvisiPrecedenti = nullptr;
@@ -46,20 +47,19 @@ class TestMovimentiEdit : public QObject
     Q_OBJECT
 
     std::unique_ptr<ArchiveFixture> f;
-    std::unique_ptr<TModificaMovimenti> dlg;
+    std::unique_ptr<DialogoScadenza> dlg;
     qint64 rossi = 0;
     qint64 bianchi = 0;
 
-    Connection &db() { return *f->data->ADOConnection1; }
+    Connection &db() { return *f->data->Connessione; }
     TableCursor *movimenti() { return f->data->TabMovimenti; }
     TableCursor *acconti() { return f->data->TabAcconti; }
 
-    TModificaMovimenti *apri(int modalita, int aggiunta = 0,
-                            const std::function<void(TModificaMovimenti &)> &prima = {})
+    DialogoScadenza *apri(ModalitaScadenza modalita,
+                            const std::function<void(DialogoScadenza &)> &prima = {})
     {
-        dlg = std::make_unique<TModificaMovimenti>(f->data.get());
-        dlg->Modalita = modalita;
-        dlg->AggiuntaSerie = aggiunta;
+        dlg = std::make_unique<DialogoScadenza>(f->data.get());
+        dlg->modalita = modalita;
         if (prima)
             prima(*dlg);
         dlg->show();
@@ -159,23 +159,21 @@ private Q_SLOTS:
 
     void openingState_data()
     {
-        QTest::addColumn<int>("modalita");
-        QTest::addColumn<int>("aggiunta");
+        QTest::addColumn<ModalitaScadenza>("modalita");
         QTest::addColumn<bool>("saldata");
         QTest::addColumn<DataSet::State>("stato");
         QTest::addColumn<bool>("ricorsivo");
         QTest::addColumn<bool>("generale");
         QTest::addColumn<bool>("griglia");
-        QTest::newRow("new deadline") << 1 << 0 << false << DataSet::State::Insert << true << true << false;
-        QTest::newRow("edit") << 2 << 0 << false << DataSet::State::Edit << false << true << true;
-        QTest::newRow("edit a settled deadline") << 2 << 0 << true << DataSet::State::Edit << false << true << true;
-        QTest::newRow("add to a series") << 1 << 1 << false << DataSet::State::Insert << true << false << false;
+        QTest::newRow("new deadline") << ModalitaScadenza::Nuova << false << DataSet::State::Insert << true << true << false;
+        QTest::newRow("edit") << ModalitaScadenza::Modifica << false << DataSet::State::Edit << false << true << true;
+        QTest::newRow("edit a settled deadline") << ModalitaScadenza::Modifica << true << DataSet::State::Edit << false << true << true;
+        QTest::newRow("add to a series") << ModalitaScadenza::NuovaRata << false << DataSet::State::Insert << true << false << false;
     }
 
     void openingState()
     {
-        QFETCH(int, modalita);
-        QFETCH(int, aggiunta);
+        QFETCH(ModalitaScadenza, modalita);
         QFETCH(bool, saldata);
         QFETCH(DataSet::State, stato);
         QFETCH(bool, ricorsivo);
@@ -187,19 +185,19 @@ private Q_SLOTS:
         movimenti()->setValue(Saldata, saldata);
         movimenti()->post();
         const qint64 righe = contaMovimenti();
-        apri(modalita, aggiunta);
+        apri(modalita);
 
         QCOMPARE(movimenti()->state(), stato);
         QCOMPARE(c<QGroupBox>("cxGroupRicorsivo")->isVisibleTo(dlg.get()), ricorsivo);
         QCOMPARE(c<QGroupBox>("cxGroupGenerale")->isEnabled(), generale);
-        QCOMPARE(c<QLabel>("LabelGruppo")->isVisibleTo(dlg.get()), aggiunta == 1);
+        QCOMPARE(c<QLabel>("LabelGruppo")->isVisibleTo(dlg.get()), modalita == ModalitaScadenza::NuovaRata);
         QCOMPARE(c<QWidget>("cxGrid1")->isEnabled(), griglia);
         QCOMPARE(c<QLineEdit>("DataSaldo")->isEnabled(), saldata);
-        QCOMPARE(acconti()->filterText(), u"IDMovimento = %1"_s.arg(modalita == 2 ? id : 0));
+        QCOMPARE(acconti()->filterText(), u"IDMovimento = %1"_s.arg(modalita == ModalitaScadenza::Modifica ? id : 0));
         QVERIFY(acconti()->isFiltered());
         QCOMPARE(contaMovimenti(), righe);
 
-        if (modalita == 1 && aggiunta == 0) {
+        if (modalita == ModalitaScadenza::Nuova) {
             QVERIFY(c<QRadioButton>("RadioDebito")->isChecked());
             QCOMPARE(c<QLineEdit>("DataScadenza")->text(), u"16/12/2026"_s);
             QCOMPARE(c<QLineEdit>("cxDBCurrencyImporto")->text(), QString());
@@ -210,7 +208,7 @@ private Q_SLOTS:
             QLabel *vuota = c<DataGridView>("cxGrid1")->noDataLabel();
             QVERIFY(vuota->isVisibleTo(dlg.get()));
             QCOMPARE(vuota->text(), u"Nessun Acconto"_s);
-        } else if (modalita == 2) {
+        } else if (modalita == ModalitaScadenza::Modifica) {
             QCOMPARE(movimenti()->asInteger(TrRowId), id);
             QCOMPARE(c<QLineEdit>("DesDescrizione")->text(), u"Rata mutuo"_s);
             QCOMPARE(c<QLineEdit>("cxDBCurrencyImporto")->text(), u"-1.234,50"_s);
@@ -250,7 +248,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, scelte);
         QFETCH(qint64, atteso);
         QFETCH(QString, mostrato);
-        apri(1);
+        apri(ModalitaScadenza::Nuova);
         auto radio = [&](int id) { return c<QRadioButton>(id == 0 ? "RadioCredito" : "RadioDebito"); };
         if (tipo == 0)
             QTest::mouseClick(radio(0), Qt::LeftButton);
@@ -293,7 +291,7 @@ private Q_SLOTS:
         QFETCH(bool, tastierino);
         QFETCH(qint64, atteso);
         QFETCH(QString, mostrato);
-        apri(1);
+        apri(ModalitaScadenza::Nuova);
         QTest::mouseClick(c<QRadioButton>("RadioCredito"), Qt::LeftButton);
         auto *box = c<QLineEdit>("cxDBCurrencyImporto");
         box->setFocus(Qt::TabFocusReason);
@@ -335,7 +333,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, digitato);
         QFETCH(QDate, attesa);
-        apri(1);
+        apri(ModalitaScadenza::Nuova);
         for (const char *box : {"DataScadenza", "cxDBDateEdit1"})
             scrivi(box, digitato);
         lascia();
@@ -347,7 +345,7 @@ private Q_SLOTS:
 
     void leavingTheCountResetsTheCadence()
     {
-        apri(1);
+        apri(ModalitaScadenza::Nuova);
         auto *cadenza = c<QComboBox>("cxDBLookupCadenza");
         auto *fineMese = c<QCheckBox>("CheckBoxFineMese");
         QCOMPARE(cadenza->count(), 7);
@@ -380,7 +378,7 @@ private Q_SLOTS:
     void refusedSaveKeepsTheDialogOpen()
     {
         const qint64 righe = contaMovimenti();
-        apri(1);
+        apri(ModalitaScadenza::Nuova);
         scrivi("DesDescrizione", u"Affitto"_s);
         // Saved from the keyboard: the amount box is never left.
         scrivi("cxDBCurrencyImporto", u"100"_s);
@@ -421,7 +419,7 @@ private Q_SLOTS:
     void dateThatIsNoDateStopsTheSave()
     {
         const qint64 righe = contaMovimenti();
-        apri(1);
+        apri(ModalitaScadenza::Nuova);
         compila(u"31/01/2027"_s, u"100"_s);
         scrivi("DataScadenza", u"31/02/2027"_s);
         c<QPushButton>("BitBtn2")->click();
@@ -448,7 +446,7 @@ private Q_SLOTS:
         QFETCH(QString, uscita);
         const qint64 prima = f->addDeadline(QDate(2026, 12, 1), bianchi, 5000000);
         const qint64 righe = contaMovimenti();
-        apri(1);
+        apri(ModalitaScadenza::Nuova);
         compila(u"31/01/2027"_s, u"100"_s);
         if (uscita == u"Annulla")
             c<QPushButton>("BitBtn1")->click();
@@ -480,7 +478,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, salva);
         const qint64 id = aggiungiSerie(QDate(2026, 12, 20), 1);
-        apri(2);
+        apri(ModalitaScadenza::Modifica);
         scrivi("DataScadenza", u"5/1/2027"_s);
         scrivi("DesDescrizione", u"Rata spostata"_s);
         scegli("DesDestinatario", bianchi);
@@ -514,7 +512,7 @@ private Q_SLOTS:
 
     void seriesOfTwelveThenTheThirteenth()
     {
-        apri(1);
+        apri(ModalitaScadenza::Nuova);
         compila(u"31/01/2027"_s, u"250"_s);
         serie(12, 2);
         c<QPushButton>("BitBtn2")->click();
@@ -546,7 +544,7 @@ private Q_SLOTS:
 
         // Added from a member in the middle; "9" sorts after "12" as text.
         QVERIFY(movimenti()->locate(TrRowId, primo + 2));
-        apri(1, 1);
+        apri(ModalitaScadenza::NuovaRata);
         QCOMPARE(movimenti()->asText(NumeroScadenze), u"13"_s);
         QCOMPARE(movimenti()->asDate(Data), QDate(2028, 1, 28));
         c<QPushButton>("BitBtn2")->click();
@@ -564,7 +562,7 @@ private Q_SLOTS:
 
         // At once again, the cursor not yet refreshed: the count is the archive's.
         QVERIFY(movimenti()->locate(TrRowId, primo + 1));
-        apri(1, 1);
+        apri(ModalitaScadenza::NuovaRata);
         QCOMPARE(movimenti()->asText(NumeroScadenze), u"14"_s);
         QCOMPARE(movimenti()->asDate(Data), QDate(2028, 2, 28));
         c<QPushButton>("BitBtn2")->click();
@@ -585,7 +583,7 @@ private Q_SLOTS:
     {
         QFETCH(int, quante);
         const qint64 righe = contaMovimenti();
-        apri(1);
+        apri(ModalitaScadenza::Nuova);
         compila(u"15/03/2027"_s, u"80"_s);
         if (quante > 0)
             serie(quante, 2);
@@ -610,7 +608,7 @@ private Q_SLOTS:
         const qint64 sequenza = valoreSql(db(), u"SELECT seq FROM sqlite_sequence WHERE name = 'Movimenti'"_s).toLongLong();
         eseguiSql(db(), u"CREATE TRIGGER rifiuta BEFORE INSERT ON Movimenti WHEN NEW.NumeroScadenze = '5' "
                         "BEGIN SELECT RAISE(ABORT, 'archivio pieno'); END"_s);
-        apri(1);
+        apri(ModalitaScadenza::Nuova);
         compila(u"31/01/2027"_s, u"250"_s);
         serie(12, 2);
         c<QPushButton>("BitBtn2")->click();
@@ -655,7 +653,7 @@ private Q_SLOTS:
         eseguiSql(db(), u"CREATE TRIGGER rifiuta BEFORE UPDATE OF NumScadenze ON Movimenti "
                         "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"_s);
         QVERIFY(movimenti()->locate(TrRowId, primo));
-        apri(1, 1);
+        apri(ModalitaScadenza::NuovaRata);
         c<QPushButton>("BitBtn2")->click();
         QCOMPARE(MessageBox::takeShown().size(), 1);
         QVERIFY(dlg->isVisible());
@@ -689,7 +687,7 @@ private Q_SLOTS:
         const qint64 id = f->addDeadline(QDate(2026, 12, 20), rossi, -3000000);
         f->addPartialPayment(1000000);
         f->addPartialPayment(500000);
-        apri(2);
+        apri(ModalitaScadenza::Modifica);
         QCOMPARE(acconti()->recordCount(), 2);
         scrivi("DesDescrizione", u"Cambiata"_s);
         lascia();
@@ -711,7 +709,7 @@ private Q_SLOTS:
         const qint64 id = f->addDeadline(QDate(2026, 12, 20), rossi, -3000000);
         f->addPartialPayment(1000000);
         f->addPartialPayment(500000);
-        apri(2);
+        apri(ModalitaScadenza::Modifica);
         acconti()->last();
         QCOMPARE(acconti()->asCurrency(ImportoAcconto).units(), 500000);
         acconti()->deleteRecord();
@@ -724,7 +722,7 @@ private Q_SLOTS:
     {
         const qint64 id = f->addDeadline(QDate(2026, 12, 20), rossi, -3000000);
         f->addPartialPayment(1000000);
-        apri(2);
+        apri(ModalitaScadenza::Modifica);
         acconti()->append();
         acconti()->setValue(ImportoAcconto, QVariant::fromValue(Currency::fromUnits(250000)));
         c<QPushButton>("BitBtn2")->click();
@@ -739,7 +737,7 @@ private Q_SLOTS:
     void paymentsEnteredInTheGrid()
     {
         const qint64 id = f->addDeadline(QDate(2026, 12, 20), rossi, -3000000);
-        apri(2);
+        apri(ModalitaScadenza::Modifica);
         auto *griglia = c<DataGridView>("cxGrid1");
         GridNavigator *barra = griglia->navigator();
         const auto *celle = qobject_cast<GridItemDelegate *>(griglia->treeView()->itemDelegate());
@@ -786,7 +784,7 @@ private Q_SLOTS:
     void counterpartyButtonRefreshesTheChoice()
     {
         QWidget *padre = nullptr;
-        apri(1, 0, [&](TModificaMovimenti &d) {
+        apri(ModalitaScadenza::Nuova, [&](DialogoScadenza &d) {
             d.apriAnagrafica = [&](QWidget *parent) {
                 padre = parent;
                 f->addCounterparty(u"Verdi Snc"_s);

@@ -86,7 +86,7 @@ private Q_SLOTS:
         QFETCH(QDate, data);
 
         TableCursor *t = f->data->TabMovimenti;
-        Connection &db = *f->data->ADOConnection1;
+        Connection &db = *f->data->Connessione;
         const qint64 serie = creaSerie(prima, cadenza, quante, fineMese);
         QStringList generate;
         const QString dateGenerate = u"SELECT Data FROM Movimenti WHERE TrGrpRow = ? ORDER BY TrRowId"_s;
@@ -128,7 +128,7 @@ private Q_SLOTS:
         TableCursor *t = f->data->TabMovimenti;
         const qint64 serie = creaSerie(QDate(2027, 1, 1), 1, 999, false);
         const QString quante = u"SELECT count(*) FROM Movimenti WHERE TrGrpRow = ?"_s;
-        QCOMPARE(valoreSql(*f->data->ADOConnection1, quante, {serie}).toLongLong(), 999);
+        QCOMPARE(valoreSql(*f->data->Connessione, quante, {serie}).toLongLong(), 999);
         QVERIFY(t->locate(TrRowId, serie));
         SerieScadenze aggiunta(f->data.get());
         aggiunta.AggiungiRicorsivo();

@@ -2,10 +2,10 @@
 
 #include "components/Clock.h"
 #include "components/dialogs/MessageBox.h"
-#include "list/Frm_CancellaScadenze.h"
+#include "list/DialogoCancellaScadenze.h"
 #include "store/Schema.h"
 
-#include "ui_Frm_CancellaScadenze.h"
+#include "ui_DialogoCancellaScadenze.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -23,7 +23,7 @@ class TestCancellaScadenze : public QObject
     QList<QDate> remainingDates()
     {
         QList<QDate> dates;
-        QSqlQuery q(f->data->ADOConnection1->database());
+        QSqlQuery q(f->data->Connessione->database());
         q.exec(u"SELECT Data FROM Movimenti ORDER BY Data"_s);
         while (q.next())
             dates << QDate::fromString(q.value(0).toString(), Qt::ISODate);
@@ -32,7 +32,7 @@ class TestCancellaScadenze : public QObject
 
     int partialPayments()
     {
-        QSqlQuery q(f->data->ADOConnection1->database());
+        QSqlQuery q(f->data->Connessione->database());
         q.exec(u"SELECT count(*) FROM Acconti"_s);
         q.next();
         return q.value(0).toInt();
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QFETCH(QDate, today);
         QFETCH(QDate, proposed);
         Clock::setFixedNow(today.startOfDay());
-        TFormCancellaScadenze dialog(f->data.get());
+        DialogoCancellaScadenze dialog(f->data.get());
         dialog.show();
         QCOMPARE(dialog.ui->cxDataScadenze->date(), proposed);
         QCOMPARE(dialog.ui->cxDataScadenze->text(), proposed.toString(u"dd/MM/yyyy"_s));
@@ -102,12 +102,12 @@ private Q_SLOTS:
         for (const QDate &d : {QDate(2020, 3, 31), QDate(2020, 4, 1), QDate(2020, 4, 2), QDate(2026, 6, 1)})
             f->addDeadline(d, who, 10000);
 
-        TFormCancellaScadenze dialog(f->data.get());
+        DialogoCancellaScadenze dialog(f->data.get());
         dialog.show();
         dialog.ui->cxDataScadenze->clear();
         QTest::keyClicks(dialog.ui->cxDataScadenze, typed);
         MessageBox::setNextAnswers({MessageBox::Answer::Yes});
-        dialog.BitBtn2Click();
+        dialog.cancella();
 
         QCOMPARE(remainingDates(), remaining);
         const auto shown = MessageBox::takeShown();
@@ -130,10 +130,10 @@ private Q_SLOTS:
         f->data->TabMovimenti->locate(Data, QDate(2026, 2, 28));
         f->addPartialPayment(700);
 
-        TFormCancellaScadenze dialog(f->data.get());
+        DialogoCancellaScadenze dialog(f->data.get());
         dialog.show();
         MessageBox::setNextAnswers({MessageBox::Answer::Yes});
-        dialog.BitBtn2Click();
+        dialog.cancella();
 
         QCOMPARE(remainingDates(), (QList<QDate>{QDate(2026, 3, 1), QDate(2027, 2, 28)}));
         QCOMPARE(partialPayments(), 2); // the statement leaves them, as the rule is not run
@@ -148,10 +148,10 @@ private Q_SLOTS:
     {
         const qint64 who = f->addCounterparty(u"Rossi"_s);
         f->addDeadline(QDate(2026, 6, 1), who, 10000);
-        TFormCancellaScadenze dialog(f->data.get());
+        DialogoCancellaScadenze dialog(f->data.get());
         dialog.show();
         MessageBox::setNextAnswers({MessageBox::Answer::No});
-        dialog.BitBtn2Click();
+        dialog.cancella();
         QCOMPARE(remainingDates().size(), 1);
         QCOMPARE(MessageBox::takeShown().size(), 1);
     }
@@ -160,10 +160,10 @@ private Q_SLOTS:
     {
         const qint64 who = f->addCounterparty(u"Rossi"_s);
         f->addDeadline(QDate(2026, 6, 1), who, 10000);
-        TFormCancellaScadenze dialog(f->data.get());
+        DialogoCancellaScadenze dialog(f->data.get());
         dialog.show();
         MessageBox::setNextAnswers({MessageBox::Answer::Yes});
-        dialog.BitBtn2Click();
+        dialog.cancella();
         QCOMPARE(remainingDates().size(), 1);
         QCOMPARE(MessageBox::takeShown().last().text, u"Cancellazione avvenuto con successo"_s);
     }

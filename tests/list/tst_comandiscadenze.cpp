@@ -21,7 +21,7 @@ class TestComandiScadenze : public QObject
 
     std::unique_ptr<ArchiveFixture> f;
 
-    int count(const QString &sql) { return valoreSql(*f->data->ADOConnection1, sql).toInt(); }
+    int count(const QString &sql) { return valoreSql(*f->data->Connessione, sql).toInt(); }
 
     // A series of `n` instalments made by hand, as the dialog leaves it.
     qint64 addSeries(qint64 who, int n)
@@ -88,7 +88,7 @@ private Q_SLOTS:
 
     void settlingAnIncompleteDeadlineIsRefusedAndStaysPending()
     {
-        QSqlQuery q(f->data->ADOConnection1->database());
+        QSqlQuery q(f->data->Connessione->database());
         QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, Importo) VALUES ('2026-12-01', 10000)"_s));
         f->data->TabMovimenti->refresh();
         QVERIFY_THROWS_EXCEPTION(SilentAbort, ComandiScadenze::cambiaStato(nullptr, f->data.get()));

@@ -73,7 +73,7 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         f = std::make_unique<ArchiveFixture>();
         const qint64 who = f->addCounterparty(u"Rossi"_s);
-        Transaction batch(*f->data->ADOConnection1);
+        Transaction batch(*f->data->Connessione);
         for (QDate d = FirstDay; d <= LastDay; d = d.addDays(1)) {
             TableCursor *t = f->data->TabMovimenti;
             t->append();

@@ -1,8 +1,8 @@
 #include "components/app/ActivationTracker.h"
 #include "components/app/HeldTimer.h"
-#include "reminders/Ricorda_Scadenze.h"
+#include "reminders/FinestraPromemoria.h"
 
-#include "ui_Ricorda_Scadenze.h"
+#include "ui_FinestraPromemoria.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,7 @@ class TestRicordaScadenze : public QObject
     QTimer &m_timerScadenze = *m_controllo.timer();
     ActivationTracker m_tracker;
     QWidget m_mainWindow;
-    std::unique_ptr<TRicordaScadenze> m_window;
+    std::unique_ptr<FinestraPromemoria> m_window;
     QStringList m_played;
     QTemporaryDir m_workDir;
     QString m_formerDir;
@@ -40,8 +40,8 @@ private Q_SLOTS:
     {
         m_controllo.setSwitchedOn(true);
         m_played.clear();
-        QFile::remove(TRicordaScadenze::alarmFileName());
-        m_window = std::make_unique<TRicordaScadenze>(nullptr, &m_controllo);
+        QFile::remove(FinestraPromemoria::alarmFileName());
+        m_window = std::make_unique<FinestraPromemoria>(nullptr, &m_controllo);
         m_window->setActivationTracker(&m_tracker);
         m_window->setAlarmPlayer([this](const QString &file) { m_played << file; });
         m_tracker.markActive(&m_mainWindow);
@@ -61,11 +61,11 @@ private Q_SLOTS:
 
     void showingPlaysTheAlarmAndHoldsThePeriodicCheck()
     {
-        QFile alarm(TRicordaScadenze::alarmFileName());
+        QFile alarm(FinestraPromemoria::alarmFileName());
         QVERIFY(alarm.open(QIODevice::WriteOnly));
         alarm.close();
         m_window->show();
-        QCOMPARE(m_played, QStringList{QDir::current().absoluteFilePath(TRicordaScadenze::alarmFileName())});
+        QCOMPARE(m_played, QStringList{QDir::current().absoluteFilePath(FinestraPromemoria::alarmFileName())});
         QVERIFY(!m_timerScadenze.isActive());
         // Coming back from another window of ours plays it again.
         m_tracker.markActive(&m_mainWindow);
@@ -105,7 +105,7 @@ private Q_SLOTS:
         if (how == u"button")
             QTest::mouseClick(m_window->ui->BitBtn1, Qt::LeftButton);
         else if (how == u"timer")
-            m_window->Timer1Timer();
+            m_window->chiusuraAutomaticaScaduta();
         else
             m_window->close();
         QVERIFY(m_window->isHidden());
@@ -118,10 +118,10 @@ private Q_SLOTS:
         // A deadline dialog holds the check while the reminder comes and goes.
         m_controllo.hold();
         m_window->show();
-        m_window->Timer1Timer();
+        m_window->chiusuraAutomaticaScaduta();
         QVERIFY(!m_timerScadenze.isActive());
         // The auto-close tick of a window that is not shown holds nothing either.
-        m_window->Timer1Timer();
+        m_window->chiusuraAutomaticaScaduta();
         QVERIFY(!m_timerScadenze.isActive());
         m_controllo.release();
         QVERIFY(m_timerScadenze.isActive());

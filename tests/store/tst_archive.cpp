@@ -3,7 +3,7 @@
 #include "components/Errors.h"
 #include "components/dialogs/MessageBox.h"
 #include "store/Comandi.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 #include <QCryptographicHash>
@@ -96,7 +96,7 @@ class TestArchive : public QObject
     QString programFile(const QString &name) const { return m_dir.filePath(name); }
     QString configPath() const { return programFile(u"Configura.txt"_s); }
 
-    QList<TableCursor *> tables(TDataModule1 &data)
+    QList<TableCursor *> tables(ModuloDati &data)
     {
         return {data.EventsTable, data.NomiTable, data.TabMovimenti,
                 data.TabDestinatari, data.TabCadenza, data.TabAcconti};
@@ -114,10 +114,10 @@ private Q_SLOTS:
     {
         Query overdue(nullptr);
         overdue.setSql(Comandi::controllaScade());
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
         wireMessages(data);
         data.setOverdueQuery(&overdue);
-        data.DataModuleCreate();
+        data.apriAllAvvio();
 
         const QString archive = programFile(u"Archivio.mdb"_s);
         QCOMPARE(readAll(configPath()), (u"Database\tPath\r\n"_s + archive + u'\t' + m_dir.path() + u"\r\n"_s).toUtf8());
@@ -133,9 +133,9 @@ private Q_SLOTS:
                     + data.TabCadenza->asText(u"Descrizione"_s);
         QCOMPARE(cadences, (QStringList{u"1 Giornaliera"_s, u"2 Settimanale"_s, u"3 Mensile"_s, u"4 Bimestrale"_s,
                                         u"5 Trimestrale"_s, u"6 Semestrale"_s, u"7 Annuale"_s}));
-        QSqlDatabase &db = data.ADOConnection1->database();
-        QCOMPARE(data.ADOConnection1->engine().applicationId(db), Schema::ApplicationId);
-        QCOMPARE(data.ADOConnection1->engine().schemaVersion(db), Schema::Version);
+        QSqlDatabase &db = data.Connessione->database();
+        QCOMPARE(data.Connessione->engine().applicationId(db), Schema::ApplicationId);
+        QCOMPARE(data.Connessione->engine().schemaVersion(db), Schema::Version);
         QVERIFY(MessageBox::takeShown().isEmpty());
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 2); // no stray temporary file
     }
@@ -143,17 +143,17 @@ private Q_SLOTS:
     void aSecondStartOpensTheSameArchive()
     {
         {
-            TDataModule1 data(m_dir.path());
+            ModuloDati data(m_dir.path());
             wireMessages(data);
-            data.DataModuleCreate();
+            data.apriAllAvvio();
             data.TabDestinatari->append();
             data.TabDestinatari->setValue(u"Nome"_s, u"Rossi"_s);
             data.TabDestinatari->post();
         }
         const QByteArray config = readAll(configPath());
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
         wireMessages(data);
-        data.DataModuleCreate();
+        data.apriAllAvvio();
         QCOMPARE(data.TabDestinatari->recordCount(), 1);
         QCOMPARE(readAll(configPath()), config);
     }
@@ -193,11 +193,11 @@ private Q_SLOTS:
         makeArchive(programFile(u"Dati/Altro.mdb"_s), {u"INSERT INTO Destinatari (Nome) VALUES ('Bianchi')"_s});
         writeAll(configPath(), config.replace('@', folder));
 
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
 
         wireMessages(data);
         try {
-            data.DataModuleCreate();
+            data.apriAllAvvio();
             QVERIFY2(error.isEmpty(), "the archive was opened");
         } catch (const Error &e) {
             QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
@@ -230,10 +230,10 @@ private Q_SLOTS:
             writeAll(firstCopy, "prima copia");
         const QString copy = copyExists ? configPath() + u".illeggibile-2"_s : firstCopy;
 
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
 
         wireMessages(data);
-        data.DataModuleCreate();
+        data.apriAllAvvio();
 
         QCOMPARE(readAll(copy), config);
         if (copyExists)
@@ -262,11 +262,11 @@ private Q_SLOTS:
         }
         const QByteArray config = ("Path\tDatabase\r\n" + m_dir.path() + "\t" + archive + "\r\n").toUtf8();
         writeAll(configPath(), config);
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
         wireMessages(data);
-        data.DataModuleCreate();
+        data.apriAllAvvio();
         QCOMPARE(data.archivioInUso(), archive);
-        QCOMPARE(data.ADOConnection1->dataSource(), archive);
+        QCOMPARE(data.Connessione->dataSource(), archive);
         QCOMPARE(readAll(configPath()), config); // only rewritten when it must be
     }
 
@@ -293,11 +293,11 @@ private Q_SLOTS:
         const QByteArray config = ("Database\tPath\r\n" + archive + "\t" + m_dir.path() + "\r\n").toUtf8();
         writeAll(configPath(), config);
 
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
 
         wireMessages(data);
         try {
-            data.DataModuleCreate();
+            data.apriAllAvvio();
             QFAIL("the archive was accepted");
         } catch (const Error &e) {
             QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
@@ -307,16 +307,16 @@ private Q_SLOTS:
         QCOMPARE(readAll(archive), before);
         QCOMPARE(readAll(configPath()), config);
         QVERIFY(!QFile::exists(programFile(u"Archivio.mdb"_s)));
-        QVERIFY(!data.ADOConnection1->isOpen());
+        QVERIFY(!data.Connessione->isOpen());
         for (TableCursor *t : tables(data))
             QVERIFY(!t->isOpen());
     }
 
     void switchingArchivesRemembersTheNewOne()
     {
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
         wireMessages(data);
-        data.DataModuleCreate();
+        data.apriAllAvvio();
         const QString other = programFile(u"Secondo.mdb"_s);
         makeDatabase(other, {});
         {
@@ -348,10 +348,10 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         Query overdue(nullptr);
         overdue.setSql(Comandi::controllaScade());
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
         wireMessages(data);
         data.setOverdueQuery(&overdue);
-        data.DataModuleCreate();
+        data.apriAllAvvio();
         data.TabDestinatari->append();
         data.TabDestinatari->setValue(u"Nome"_s, u"Rossi"_s);
         data.TabDestinatari->post();
@@ -364,7 +364,7 @@ private Q_SLOTS:
 
         QCOMPARE(readAll(configPath()), config);
         QCOMPARE(data.archivioInUso(), programFile(u"Archivio.mdb"_s));
-        QCOMPARE(data.ADOConnection1->dataSource(), programFile(u"Archivio.mdb"_s));
+        QCOMPARE(data.Connessione->dataSource(), programFile(u"Archivio.mdb"_s));
         for (TableCursor *t : tables(data))
             QVERIFY2(t->isOpen(), qPrintable(t->table().name));
         QVERIFY(overdue.isOpen());
@@ -392,9 +392,9 @@ private Q_SLOTS:
         QFETCH(int, mode);
         const mode_t former = ::umask(mode_t(umask));
         auto restore = qScopeGuard([former] { ::umask(former); });
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
         wireMessages(data);
-        data.DataModuleCreate();
+        data.apriAllAvvio();
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(programFile(u"Archivio.mdb"_s)).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 0777), mode);
@@ -426,10 +426,10 @@ private Q_SLOTS:
         auto restore = qScopeGuard([&] { QFile::setPermissions(locked, fullAccess); });
         const QByteArray before = readAll(archive);
 
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
 
         wireMessages(data);
-        data.DataModuleCreate();
+        data.apriAllAvvio();
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().kind, MessageBox::Kind::Information);
@@ -458,19 +458,19 @@ private Q_SLOTS:
     void aLockedArchiveIsReportedAsSuch()
     {
         {
-            TDataModule1 data(m_dir.path());
+            ModuloDati data(m_dir.path());
             wireMessages(data);
-            data.DataModuleCreate();
+            data.apriAllAvvio();
         }
         Connection holder;
         holder.setDataSource(programFile(u"Archivio.mdb"_s));
         holder.open();
         QSqlQuery lock(holder.database());
         QVERIFY(lock.exec(u"BEGIN EXCLUSIVE"_s));
-        TDataModule1 data(m_dir.path());
+        ModuloDati data(m_dir.path());
         wireMessages(data);
         try {
-            data.DataModuleCreate();
+            data.apriAllAvvio();
             QFAIL("a locked archive was opened");
         } catch (const Error &e) {
             QVERIFY2(e.message().contains(u"bloccato"_s), qPrintable(e.message()));

@@ -21,7 +21,7 @@ class TestRules : public QObject
 
     int accontiRowsOf(qint64 deadline)
     {
-        return valoreSql(*f->data->ADOConnection1, u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s, {deadline})
+        return valoreSql(*f->data->Connessione, u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s, {deadline})
             .toInt();
     }
 
@@ -146,7 +146,7 @@ private Q_SLOTS:
         const qint64 kept = f->addDeadline(QDate(2026, 12, 2), who, 20000);
         f->addPartialPayment(1000);
         f->addPartialPayment(2000);
-        eseguiSql(*f->data->ADOConnection1, u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
+        eseguiSql(*f->data->Connessione, u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
                                             "BEGIN SELECT RAISE(ABORT, 'archivio bloccato'); END"_s);
 
         QVERIFY(f->data->TabMovimenti->locate(TrRowId, kept));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(accontiRowsOf(kept), 2);
         QCOMPARE(f->data->TabMovimenti->recordCount(), 1);
         QCOMPARE(f->data->TabAcconti->recordCount(), 2);
-        QCOMPARE(f->data->ADOConnection1->transactionDepth(), 0);
+        QCOMPARE(f->data->Connessione->transactionDepth(), 0);
     }
 
     void aNewPartialPaymentBelongsToTheCurrentDeadlineAndToday()

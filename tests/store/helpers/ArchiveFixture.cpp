@@ -5,7 +5,7 @@
 
 using namespace Schema::Campo;
 
-void wireMessages(TDataModule1 &data)
+void wireMessages(ModuloDati &data)
 {
     data.informa = [](const QString &text) { MessageBox::information(nullptr, text); };
 }
@@ -13,9 +13,9 @@ void wireMessages(TDataModule1 &data)
 ArchiveFixture::ArchiveFixture()
 {
     MessageBox::setTestMode(true);
-    data = std::make_unique<TDataModule1>(dir.path());
+    data = std::make_unique<ModuloDati>(dir.path());
     wireMessages(*data);
-    data->DataModuleCreate();
+    data->apriAllAvvio();
 }
 
 ArchiveFixture::~ArchiveFixture()

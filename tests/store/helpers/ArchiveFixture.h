@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 
 #include <QTemporaryDir>
 
@@ -8,7 +8,7 @@
 
 // Notices and refusals of the archive shown through the message box seam,
 // as the program's windows show them.
-void wireMessages(TDataModule1 &data);
+void wireMessages(ModuloDati &data);
 
 // A program folder of its own with a data module started on a fresh default
 // archive, message boxes recorded instead of shown.
@@ -26,5 +26,5 @@ struct ArchiveFixture
     void addPartialPayment(qint64 amountUnits);
 
     QTemporaryDir dir;
-    std::unique_ptr<TDataModule1> data;
+    std::unique_ptr<ModuloDati> data;
 };

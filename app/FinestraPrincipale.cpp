@@ -1,8 +1,8 @@
-#include "app/Scadenze.h"
+#include "app/FinestraPrincipale.h"
 
-#include "ui_Scadenze.h"
+#include "ui_FinestraPrincipale.h"
 
-#include "calendar/Home.h"
+#include "calendar/FinestraCalendario.h"
 #include "components/Clock.h"
 #include "components/app/DayChangeWatcher.h"
 #include "components/app/HeldTimer.h"
@@ -10,15 +10,15 @@
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/recordstore/Query.h"
-#include "counterparties/Form_Nominativi.h"
-#include "editing/MovimentiEdit.h"
+#include "counterparties/DialogoNominativi.h"
+#include "editing/DialogoScadenza.h"
 #include "list/ComandiScadenze.h"
 #include "list/ElencoScadenze.h"
-#include "list/Frm_CancellaScadenze.h"
+#include "list/DialogoCancellaScadenze.h"
 #include "list/FiltroScadenze.h"
-#include "reminders/Ricorda_Scadenze.h"
+#include "reminders/FinestraPromemoria.h"
 #include "store/Comandi.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 #include <QApplication>
@@ -40,15 +40,15 @@ constexpr int IntervalsMs[] = {300000, 600000, 1200000, 1800000, 3600000, 720000
 
 }
 
-THomePage::THomePage(QWidget *parent)
+FinestraPrincipale::FinestraPrincipale(QWidget *parent)
     : QMainWindow(parent)
-    , ui(std::make_unique<Ui::THomePage>())
+    , ui(std::make_unique<Ui::FinestraPrincipale>())
     , ControlloPeriodico(new HeldTimer(1800000, this))
     , TimerScadenze(ControlloPeriodico->timer())
     , ControllaScade(new Query(nullptr, this))
-    , RxTrayIcon(new QSystemTrayIcon(this))
-    , PopupMenu1(new QMenu(this))
-    , NumFiltro(new QButtonGroup(this))
+    , IconaTray(new QSystemTrayIcon(this))
+    , MenuTray(new QMenu(this))
+    , Periodo(new QButtonGroup(this))
 {
     ui->setupUi(this);
     cxGrid1 = new DataGridView(ui->Panel2);
@@ -61,7 +61,7 @@ THomePage::THomePage(QWidget *parent)
     const QList<QRadioButton *> radios{ui->NumFiltro0, ui->NumFiltro1, ui->NumFiltro2, ui->NumFiltro3,
                                        ui->NumFiltro4, ui->NumFiltro5, ui->NumFiltro6, ui->NumFiltro7};
     for (int i = 0; i < radios.size(); ++i)
-        NumFiltro->addButton(radios[i], i);
+        Periodo->addButton(radios[i], i);
     // The series buttons show only while a series member is focused.
     ui->BtnRicorsivi->setVisible(false);
     ui->BtnCancellaRicorsivi->setVisible(false);
@@ -76,10 +76,10 @@ THomePage::THomePage(QWidget *parent)
     ControllaScade->setFieldTypes(Schema::movimenti().fields);
 
     TimerScadenze->setObjectName(u"TimerScadenze"_s);
-    connect(ControlloPeriodico, &HeldTimer::timeout, this, &THomePage::TimerScadenzeTimer);
+    connect(ControlloPeriodico, &HeldTimer::timeout, this, &FinestraPrincipale::intervalloTrascorso);
 
     CambioGiorno = new DayChangeWatcher(this);
-    connect(CambioGiorno, &DayChangeWatcher::dayChanged, this, &THomePage::nuovoGiorno);
+    connect(CambioGiorno, &DayChangeWatcher::dayChanged, this, &FinestraPrincipale::nuovoGiorno);
 
     buildTrayIcon();
     wireCommands();
@@ -87,108 +87,108 @@ THomePage::THomePage(QWidget *parent)
     resize(1026, 752 + ui->MainMenu1->sizeHint().height());
 }
 
-THomePage::~THomePage() = default;
+FinestraPrincipale::~FinestraPrincipale() = default;
 
-void THomePage::buildTrayIcon()
+void FinestraPrincipale::buildTrayIcon()
 {
-    RxTrayIcon->setIcon(QIcon(u":/icons/tray-16.png"_s));
-    RxTrayIcon->icon().addFile(u":/icons/tray-24.png"_s);
-    RxTrayIcon->setToolTip(u"Gestione Scadenze"_s);
-    PopupMenu1->addAction(u"Visualizza Tempolibrio"_s, this, &THomePage::Apriprogramma1Click);
-    PopupMenu1->addAction(u"Visualizza Calendario"_s, this, &THomePage::Calendario1Click);
-    PopupMenu1->addSeparator();
-    PopupMenu1->addAction(u"Chiudi programma"_s, this, &THomePage::Chiudi1Click);
-    RxTrayIcon->setContextMenu(PopupMenu1);
-    connect(RxTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    IconaTray->setIcon(QIcon(u":/icons/tray-16.png"_s));
+    IconaTray->icon().addFile(u":/icons/tray-24.png"_s);
+    IconaTray->setToolTip(u"Gestione Scadenze"_s);
+    MenuTray->addAction(u"Visualizza Tempolibrio"_s, this, &FinestraPrincipale::apriProgramma);
+    MenuTray->addAction(u"Visualizza Calendario"_s, this, &FinestraPrincipale::mostraCalendario);
+    MenuTray->addSeparator();
+    MenuTray->addAction(u"Chiudi programma"_s, this, &FinestraPrincipale::chiudiProgramma);
+    IconaTray->setContextMenu(MenuTray);
+    connect(IconaTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A right click only opens the menu; the first click of a double
         // click has already restored the window.
         if (reason == QSystemTrayIcon::Trigger)
-            RxTrayIconClick();
+            clicIconaTray();
     });
 }
 
-void THomePage::wireCommands()
+void FinestraPrincipale::wireCommands()
 {
-    connect(ui->RiduciaIcona1, &QAction::triggered, this, &THomePage::RiduciaIcona1Click);
-    connect(ui->Chiudi1, &QAction::triggered, this, &THomePage::Chiudi1Click);
-    connect(ui->ApriArchivio1, &QAction::triggered, this, &THomePage::ApriArchivio1Click);
-    connect(ui->BitBtn7, &QToolButton::clicked, this, &THomePage::Chiudi1Click);
-    connect(ui->BitBtn6, &QToolButton::clicked, this, &THomePage::Calendario1Click);
-    connect(ui->BitBtn1, &QToolButton::clicked, this, &THomePage::BitBtn1Click);
-    connect(ui->BitBtn2, &QToolButton::clicked, this, &THomePage::BitBtn2Click);
-    connect(ui->BtnRicorsivi, &QToolButton::clicked, this, &THomePage::BtnRicorsiviClick);
-    connect(ui->BitBtn5, &QToolButton::clicked, this, &THomePage::BitBtn5Click);
-    connect(ui->BitBtn3, &QToolButton::clicked, this, &THomePage::BitBtn3Click);
-    connect(ui->BitBtn4, &QToolButton::clicked, this, &THomePage::BitBtn4Click);
-    connect(ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, &THomePage::BtnCancellaRicorsiviClick);
-    connect(ui->Cancella1, &QAction::triggered, this, &THomePage::Cancella1Click);
-    connect(ui->RitandoSegnaScade, &QComboBox::activated, this, &THomePage::RitandoSegnaScadeChange);
-    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, &THomePage::CheckNoScadenzeClick);
+    connect(ui->RiduciaIcona1, &QAction::triggered, this, &FinestraPrincipale::riduciAIcona);
+    connect(ui->Chiudi1, &QAction::triggered, this, &FinestraPrincipale::chiudiProgramma);
+    connect(ui->ApriArchivio1, &QAction::triggered, this, &FinestraPrincipale::apriArchivio);
+    connect(ui->BitBtn7, &QToolButton::clicked, this, &FinestraPrincipale::chiudiProgramma);
+    connect(ui->BitBtn6, &QToolButton::clicked, this, &FinestraPrincipale::mostraCalendario);
+    connect(ui->BitBtn1, &QToolButton::clicked, this, &FinestraPrincipale::aggiungiScadenza);
+    connect(ui->BitBtn2, &QToolButton::clicked, this, &FinestraPrincipale::modificaScadenza);
+    connect(ui->BtnRicorsivi, &QToolButton::clicked, this, &FinestraPrincipale::aggiungiRataSerie);
+    connect(ui->BitBtn5, &QToolButton::clicked, this, &FinestraPrincipale::mostraAnagrafica);
+    connect(ui->BitBtn3, &QToolButton::clicked, this, &FinestraPrincipale::cancellaScadenza);
+    connect(ui->BitBtn4, &QToolButton::clicked, this, &FinestraPrincipale::cambiaStatoScadenza);
+    connect(ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, &FinestraPrincipale::cancellaSerie);
+    connect(ui->Cancella1, &QAction::triggered, this, &FinestraPrincipale::cancellaFinoAData);
+    connect(ui->RitandoSegnaScade, &QComboBox::activated, this, &FinestraPrincipale::applicaIntervalloControllo);
+    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, &FinestraPrincipale::sospensioneControlloCambiata);
 }
 
-void THomePage::wireFilterPanel()
+void FinestraPrincipale::wireFilterPanel()
 {
-    connect(ui->cxCheckChiusi, &QCheckBox::toggled, this, &THomePage::cxCheckChiusiPropertiesChange);
-    connect(ui->cxCheckScaduti, &QCheckBox::toggled, this, &THomePage::cxCheckChiusiPropertiesChange);
-    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, &THomePage::cxCheckChiusiPropertiesChange);
-    connect(ui->cxCheckSoloChiusi, &QCheckBox::toggled, this, &THomePage::cxCheckSoloChiusiPropertiesChange);
+    connect(ui->cxCheckChiusi, &QCheckBox::toggled, this, &FinestraPrincipale::nascondiChiusiCambiato);
+    connect(ui->cxCheckScaduti, &QCheckBox::toggled, this, &FinestraPrincipale::nascondiChiusiCambiato);
+    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, &FinestraPrincipale::nascondiChiusiCambiato);
+    connect(ui->cxCheckSoloChiusi, &QCheckBox::toggled, this, &FinestraPrincipale::soloChiusiCambiato);
     connect(ui->cxComboFiltro, &QComboBox::currentIndexChanged, this, [this] { AttivaFiltro(true); });
-    connect(NumFiltro, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    connect(Periodo, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             AttivaFiltro(true);
     });
-    connect(ui->cxCheckCalendario, &QCheckBox::toggled, this, &THomePage::cxCheckCalendarioPropertiesChange);
-    connect(ui->cxDateNavigator1, &MonthCalendar::selectionChanged, this, &THomePage::cxDateNavigator1SelectionChanged);
+    connect(ui->cxCheckCalendario, &QCheckBox::toggled, this, &FinestraPrincipale::filtroCalendarioCambiato);
+    connect(ui->cxDateNavigator1, &MonthCalendar::selectionChanged, this, &FinestraPrincipale::giorniSceltiCambiati);
     // Under the days, not over the last week.
     ui->cxDateNavigator1->setFooterWidget(ui->ButtonOggi);
-    connect(ui->ButtonOggi, &QPushButton::clicked, this, &THomePage::ButtonOggiClick);
-    connect(ui->cxComboAccorpa, &QComboBox::currentIndexChanged, this, &THomePage::cxComboBox1PropertiesChange);
-    connect(ui->BitBtn8, &QToolButton::clicked, this, &THomePage::BitBtn8Click);
-    connect(ui->BitBtn9, &QToolButton::clicked, this, &THomePage::BitBtn9Click);
+    connect(ui->ButtonOggi, &QPushButton::clicked, this, &FinestraPrincipale::scegliOggi);
+    connect(ui->cxComboAccorpa, &QComboBox::currentIndexChanged, this, &FinestraPrincipale::accorpamentoCambiato);
+    connect(ui->BitBtn8, &QToolButton::clicked, this, &FinestraPrincipale::comprimiGruppi);
+    connect(ui->BitBtn9, &QToolButton::clicked, this, &FinestraPrincipale::espandiGruppi);
 }
 
-void THomePage::setCalendario(TCalendario *calendario)
+void FinestraPrincipale::setCalendario(FinestraCalendario *calendario)
 {
     m_calendario = calendario;
 }
 
-void THomePage::setDataModule(TDataModule1 *data)
+void FinestraPrincipale::setDataModule(ModuloDati *data)
 {
     m_data = data;
     ElencoScadenze::configura(cxGrid1, data);
-    connect(cxGrid1, &DataGridView::focusedRecordChanged, this, &THomePage::cxGrid1DBTableView1FocusedRecordChanged);
-    connect(cxGrid1, &DataGridView::doubleClicked, this, &THomePage::cxGrid1DBTableView1DblClick);
-    cxGrid1DBTableView1FocusedRecordChanged();
+    connect(cxGrid1, &DataGridView::focusedRecordChanged, this, &FinestraPrincipale::scadenzaCorrenteCambiata);
+    connect(cxGrid1, &DataGridView::doubleClicked, this, &FinestraPrincipale::doppioClicElenco);
+    scadenzaCorrenteCambiata();
 }
 
-void THomePage::setRicordaScadenze(TRicordaScadenze *ricorda)
+void FinestraPrincipale::setRicordaScadenze(FinestraPromemoria *ricorda)
 {
     m_ricorda = ricorda;
 }
 
-void THomePage::setActivationTracker(ActivationTracker *tracker)
+void FinestraPrincipale::setActivationTracker(ActivationTracker *tracker)
 {
     tracker->watch(this);
-    connect(tracker, &ActivationTracker::activated, this, &THomePage::onWindowActivated);
+    connect(tracker, &ActivationTracker::activated, this, &FinestraPrincipale::onWindowActivated);
 }
 
-void THomePage::onWindowActivated(QWidget *window, QWidget *previous)
+void FinestraPrincipale::onWindowActivated(QWidget *window, QWidget *previous)
 {
     // Only coming from another window of ours (or the very first showing)
     // counts: not a dialog closing, not the program getting the focus back.
     if (window == this && previous != this)
-        FormActivate();
+        attivata();
 }
 
-void THomePage::FormActivate()
+void FinestraPrincipale::attivata()
 {
     if (m_data)
         ui->cxArchivioAperto->setText(m_data->archivioInUso());
     cxGrid1->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
     AttivaFiltro();
-    BitBtn9Click();
+    espandiGruppi();
     if (!m_firstActivationDone) {
-        RitandoSegnaScadeChange();
+        applicaIntervalloControllo();
         // With no archive open the user has already been told why; the first
         // check waits for an activation that finds one.
         if (!archivioAperto())
@@ -198,13 +198,13 @@ void THomePage::FormActivate()
     }
 }
 
-bool THomePage::archivioAperto() const
+bool FinestraPrincipale::archivioAperto() const
 {
     const Connection *connection = ControllaScade->connection();
     return connection && connection->isOpen();
 }
 
-void THomePage::AttivaFiltro(bool svuota)
+void FinestraPrincipale::AttivaFiltro(bool svuota)
 {
     GridConditions &conditions = cxGrid1->conditions();
     if (svuota) {
@@ -220,7 +220,7 @@ void THomePage::AttivaFiltro(bool svuota)
     stato.soloChiusi = ui->cxCheckSoloChiusi->isChecked();
     stato.soloScaduti = ui->cxCheckScaduti->isChecked();
     stato.visualizza = ui->cxComboFiltro->currentIndex();
-    stato.periodo = NumFiltro->checkedId();
+    stato.periodo = Periodo->checkedId();
     stato.calendario = ui->cxCheckCalendario->isChecked();
     stato.primoGiorno = m_primoGiorno;
     stato.ultimoGiorno = m_ultimoGiorno;
@@ -229,7 +229,7 @@ void THomePage::AttivaFiltro(bool svuota)
     cxGrid1->applyConditions();
 }
 
-void THomePage::nuovoGiorno()
+void FinestraPrincipale::nuovoGiorno()
 {
     if (!m_data || !m_data->TabMovimenti->isOpen())
         return;
@@ -237,55 +237,55 @@ void THomePage::nuovoGiorno()
     cxGrid1->treeView()->viewport()->update();
 }
 
-void THomePage::cxCheckChiusiPropertiesChange()
+void FinestraPrincipale::nascondiChiusiCambiato()
 {
     if (ui->cxCheckChiusi->isChecked())
         ui->cxCheckSoloChiusi->setChecked(false);
     AttivaFiltro(true);
 }
 
-void THomePage::cxCheckSoloChiusiPropertiesChange()
+void FinestraPrincipale::soloChiusiCambiato()
 {
     if (ui->cxCheckSoloChiusi->isChecked())
         ui->cxCheckChiusi->setChecked(false);
     AttivaFiltro(true);
 }
 
-void THomePage::cxCheckCalendarioPropertiesChange()
+void FinestraPrincipale::filtroCalendarioCambiato()
 {
     if (ui->cxCheckCalendario->isChecked())
-        ButtonOggiClick();
+        scegliOggi();
     AttivaFiltro(true);
 }
 
-void THomePage::cxDateNavigator1SelectionChanged(const QDate &primo, const QDate &ultimo)
+void FinestraPrincipale::giorniSceltiCambiati(const QDate &primo, const QDate &ultimo)
 {
     m_primoGiorno = primo;
     m_ultimoGiorno = ultimo;
     AttivaFiltro(true);
 }
 
-void THomePage::ButtonOggiClick()
+void FinestraPrincipale::scegliOggi()
 {
     const QDate oggi = Clock::today();
     {
         const QSignalBlocker quiet(ui->cxDateNavigator1);
         ui->cxDateNavigator1->selectOnly(oggi);
     }
-    cxDateNavigator1SelectionChanged(oggi, oggi);
+    giorniSceltiCambiati(oggi, oggi);
 }
 
-void THomePage::cxComboBox1PropertiesChange()
+void FinestraPrincipale::accorpamentoCambiato()
 {
     for (const QString &column : FiltroScadenze::colonneAccorpabili())
         cxGrid1->setGroupIndex(column, -1);
     const QString chosen = FiltroScadenze::colonnaAccorpamento(ui->cxComboAccorpa->currentIndex());
     if (!chosen.isEmpty())
         cxGrid1->setGroupIndex(chosen, 0);
-    BitBtn9Click();
+    espandiGruppi();
 }
 
-void THomePage::cxGrid1DBTableView1FocusedRecordChanged()
+void FinestraPrincipale::scadenzaCorrenteCambiata()
 {
     const bool serie = m_data && m_data->TabMovimenti->currentRow() >= 0
         && m_data->TabMovimenti->asInteger(Schema::Campo::Ricorsivo) == 1;
@@ -293,17 +293,17 @@ void THomePage::cxGrid1DBTableView1FocusedRecordChanged()
     ui->BtnCancellaRicorsivi->setVisible(serie);
 }
 
-void THomePage::BitBtn8Click()
+void FinestraPrincipale::comprimiGruppi()
 {
     cxGrid1->collapseAll();
 }
 
-void THomePage::BitBtn9Click()
+void FinestraPrincipale::espandiGruppi()
 {
     cxGrid1->expandAll();
 }
 
-void THomePage::RitandoSegnaScadeChange()
+void FinestraPrincipale::applicaIntervalloControllo()
 {
     const int position = ui->RitandoSegnaScade->currentIndex();
     if (position < 0 || position >= int(std::size(IntervalsMs)))
@@ -312,17 +312,17 @@ void THomePage::RitandoSegnaScadeChange()
         TimerScadenze->setInterval(IntervalsMs[position]);
 }
 
-void THomePage::CheckNoScadenzeClick()
+void FinestraPrincipale::sospensioneControlloCambiata()
 {
     ControlloPeriodico->setSwitchedOn(!ui->CheckNoScadenze->isChecked());
 }
 
-void THomePage::TimerScadenzeTimer()
+void FinestraPrincipale::intervalloTrascorso()
 {
     ControllaScadenze();
 }
 
-void THomePage::ControllaScadenze()
+void FinestraPrincipale::ControllaScadenze()
 {
     if (!archivioAperto())
         return; // told once, when the archive was refused
@@ -336,31 +336,31 @@ void THomePage::ControllaScadenze()
     }
 }
 
-void THomePage::RiduciaIcona1Click()
+void FinestraPrincipale::riduciAIcona()
 {
     // Without a notification area the hidden window could never come back.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         showMinimized();
         return;
     }
-    RxTrayIcon->show();
+    IconaTray->show();
     hide();
 }
 
-void THomePage::RxTrayIconClick()
+void FinestraPrincipale::clicIconaTray()
 {
-    Apriprogramma1Click();
+    apriProgramma();
 }
 
-void THomePage::Apriprogramma1Click()
+void FinestraPrincipale::apriProgramma()
 {
-    RxTrayIcon->hide();
+    IconaTray->hide();
     show();
     raise();
     activateWindow();
 }
 
-void THomePage::Calendario1Click()
+void FinestraPrincipale::mostraCalendario()
 {
     if (!m_calendario)
         return;
@@ -369,20 +369,20 @@ void THomePage::Calendario1Click()
     m_calendario->activateWindow();
 }
 
-void THomePage::Chiudi1Click()
+void FinestraPrincipale::chiudiProgramma()
 {
     close();
 }
 
-void THomePage::closeEvent(QCloseEvent *event)
+void FinestraPrincipale::closeEvent(QCloseEvent *event)
 {
-    RxTrayIcon->hide();
+    IconaTray->hide();
     event->accept();
     // The other windows may still be shown; closing this one ends the program.
     QCoreApplication::quit();
 }
 
-void THomePage::ApriArchivio1Click()
+void FinestraPrincipale::apriArchivio()
 {
     const HeldTimer::Hold fermo(ControlloPeriodico);
     QString filter = u"Text Files (*.abs) (*.mdb)"_s;
@@ -391,75 +391,76 @@ void THomePage::ApriArchivio1Click()
         return;
     m_data->ApriArchivio(file);
     ui->cxArchivioAperto->setText(m_data->archivioInUso());
-    BitBtn9Click();
+    espandiGruppi();
 }
 
-void THomePage::BitBtn3Click()
+void FinestraPrincipale::cancellaScadenza()
 {
     ComandiScadenze::cancellaScadenza(this, m_data);
 }
 
-void THomePage::BitBtn4Click()
+void FinestraPrincipale::cambiaStatoScadenza()
 {
     ComandiScadenze::cambiaStato(this, m_data);
 }
 
-void THomePage::BtnCancellaRicorsiviClick()
+void FinestraPrincipale::cancellaSerie()
 {
     ComandiScadenze::cancellaSerie(this, m_data);
 }
 
-void THomePage::Cancella1Click()
+void FinestraPrincipale::cancellaFinoAData()
 {
     {
-        TFormCancellaScadenze dialog(m_data, this);
+        DialogoCancellaScadenze dialog(m_data, this);
         dialog.exec();
     }
     m_data->TabMovimenti->refresh();
 }
 
-void THomePage::apriScadenza(int modalita, int aggiuntaSerie, qint64 rigaSerie)
+void FinestraPrincipale::apriScadenza(ModalitaScadenza modalita)
 {
     const HeldTimer::Hold fermo(ControlloPeriodico);
-    TModificaMovimenti dialog(m_data, this);
+    const qint64 rigaSerie = m_data->TabMovimenti->asInteger(Schema::Campo::TrRowId);
+    DialogoScadenza dialog(m_data, this);
     dialog.apriAnagrafica = [this](QWidget *parent) { apriAnagrafica(parent); };
-    if (aggiuntaSerie == 1)
+    // The new instalment follows the deadline the command was given on.
+    if (modalita == ModalitaScadenza::NuovaRata)
         m_data->TabMovimenti->locate(Schema::Campo::TrRowId, rigaSerie);
-    dialog.Modalita = modalita;
-    dialog.AggiuntaSerie = aggiuntaSerie;
+    dialog.modalita = modalita;
     dialog.exec();
 }
 
-void THomePage::apriAnagrafica(QWidget *parent)
+void FinestraPrincipale::apriAnagrafica(QWidget *parent)
 {
-    TFrmNominativi dialog(m_data, parent);
+    DialogoNominativi dialog(m_data, parent);
     dialog.exec();
 }
 
-void THomePage::BitBtn1Click()
+void FinestraPrincipale::aggiungiScadenza()
 {
-    apriScadenza(1);
+    apriScadenza(ModalitaScadenza::Nuova);
 }
 
-void THomePage::BitBtn2Click()
+void FinestraPrincipale::modificaScadenza()
 {
     if (ComandiScadenze::guardia(this, m_data))
-        apriScadenza(2);
+        apriScadenza(ModalitaScadenza::Modifica);
 }
 
-void THomePage::cxGrid1DBTableView1DblClick()
+void FinestraPrincipale::doppioClicElenco()
 {
     // Nothing to edit on an empty list.
     if (m_data->TabMovimenti->currentRow() >= 0)
-        apriScadenza(2);
+        apriScadenza(ModalitaScadenza::Modifica);
 }
 
-void THomePage::BtnRicorsiviClick()
+void FinestraPrincipale::aggiungiRataSerie()
 {
-    apriScadenza(1, 1, m_data->TabMovimenti->asInteger(Schema::Campo::TrRowId));
+    apriScadenza(ModalitaScadenza::NuovaRata);
 }
 
-void THomePage::BitBtn5Click()
+void FinestraPrincipale::mostraAnagrafica()
 {
     const HeldTimer::Hold fermo(ControlloPeriodico);
     apriAnagrafica(this);

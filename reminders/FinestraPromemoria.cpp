@@ -1,13 +1,13 @@
-#include "reminders/Ricorda_Scadenze.h"
+#include "reminders/FinestraPromemoria.h"
 
-#include "ui_Ricorda_Scadenze.h"
+#include "ui_FinestraPromemoria.h"
 
 #include "components/app/ActivationTracker.h"
 #include "components/app/HeldTimer.h"
 #include "components/app/WindowPlacement.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/recordstore/Query.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 #include <QCloseEvent>
@@ -21,9 +21,9 @@
 
 using namespace Qt::StringLiterals;
 
-TRicordaScadenze::TRicordaScadenze(Query *controllaScade, HeldTimer *controlloPeriodico, QWidget *parent)
+FinestraPromemoria::FinestraPromemoria(Query *controllaScade, HeldTimer *controlloPeriodico, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
-    , ui(std::make_unique<Ui::TRicordaScadenze>())
+    , ui(std::make_unique<Ui::FinestraPromemoria>())
     , Timer1(new QTimer(this))
     , m_controllaScade(controllaScade)
     , m_controlloPeriodico(controlloPeriodico)
@@ -35,21 +35,21 @@ TRicordaScadenze::TRicordaScadenze(Query *controllaScade, HeldTimer *controlloPe
     cxGrid1 = new DataGridView(ui->cxGrid1Host);
     cxGrid1->setObjectName(u"cxGrid1"_s);
     gridLayout->addWidget(cxGrid1);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TRicordaScadenze::BitBtn1Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &FinestraPromemoria::chiudi);
     m_playAlarm = [this](const QString &file) { playAlarm(file); };
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(35000);
-    connect(Timer1, &QTimer::timeout, this, &TRicordaScadenze::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &FinestraPromemoria::chiusuraAutomaticaScaduta);
     // Counting starts now, not when the window first appears.
     Timer1->start();
 }
 
-TRicordaScadenze::~TRicordaScadenze()
+FinestraPromemoria::~FinestraPromemoria()
 {
     trattieniControllo(false);
 }
 
-void TRicordaScadenze::setDataModule(TDataModule1 *data)
+void FinestraPromemoria::setDataModule(ModuloDati *data)
 {
     using namespace Schema::Campo;
     m_data = data;
@@ -68,22 +68,22 @@ void TRicordaScadenze::setDataModule(TDataModule1 *data)
     cxGrid1->setFilterRowVisible(false);
 }
 
-void TRicordaScadenze::setActivationTracker(ActivationTracker *tracker)
+void FinestraPromemoria::setActivationTracker(ActivationTracker *tracker)
 {
     tracker->watch(this);
     connect(tracker, &ActivationTracker::activated, this, [this](QWidget *window, QWidget *previous) {
         if (window == this && previous != this)
-            FormActivate();
+            attivata();
     });
 }
 
-void TRicordaScadenze::showEvent(QShowEvent *event)
+void FinestraPromemoria::showEvent(QShowEvent *event)
 {
     centreOnScreen(this);
     QWidget::showEvent(event);
 }
 
-void TRicordaScadenze::FormActivate()
+void FinestraPromemoria::attivata()
 {
     // Looked for in the working directory at each activation: a missing file
     // just means no sound.
@@ -95,7 +95,7 @@ void TRicordaScadenze::FormActivate()
     trattieniControllo(true);
 }
 
-void TRicordaScadenze::trattieniControllo(bool trattieni)
+void FinestraPromemoria::trattieniControllo(bool trattieni)
 {
     if (trattieni == m_trattiene || !m_controlloPeriodico)
         return;
@@ -106,7 +106,7 @@ void TRicordaScadenze::trattieniControllo(bool trattieni)
         m_controlloPeriodico->release();
 }
 
-void TRicordaScadenze::playAlarm(const QString &file)
+void FinestraPromemoria::playAlarm(const QString &file)
 {
     // The effect is made on first use so that a run that never reminds never
     // touches the sound system.
@@ -117,26 +117,26 @@ void TRicordaScadenze::playAlarm(const QString &file)
     m_sound->play();
 }
 
-void TRicordaScadenze::BitBtn1Click()
+void FinestraPromemoria::chiudi()
 {
     Timer1->stop();
     close();
 }
 
-void TRicordaScadenze::Timer1Timer()
+void FinestraPromemoria::chiusuraAutomaticaScaduta()
 {
     Timer1->stop();
     close();
 }
 
-void TRicordaScadenze::FormCloseQuery()
+void FinestraPromemoria::allaChiusura()
 {
     // Only its own hold: a dialog may hold the check as well.
     trattieniControllo(false);
 }
 
-void TRicordaScadenze::closeEvent(QCloseEvent *event)
+void FinestraPromemoria::closeEvent(QCloseEvent *event)
 {
-    FormCloseQuery();
+    allaChiusura();
     event->accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editing/SerieScadenze.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -7,33 +9,28 @@
 
 class DateBox;
 class QVariant;
-class SerieScadenze;
-class TDataModule1;
+class ModuloDati;
 class TableCursor;
 
 namespace Ui {
-class TModificaMovimenti;
+class DialogoScadenza;
 }
 
 // The deadline dialog: a new deadline (optionally the first of a series), an
 // existing deadline with its partial payments, or one more instalment of a
 // series. Its controls are bound to the current record of the shared
 // deadline cursor, which stays in insert or edit state while the dialog is
-// shown; the caller sets Modalita and AggiuntaSerie, runs it modally and
+// shown; the caller sets its mode, runs it modally and
 // reads nothing back, since the list follows the shared cursor.
-class TModificaMovimenti : public QDialog
+class DialogoScadenza : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TModificaMovimenti(TDataModule1 *data, QWidget *parent = nullptr);
-    ~TModificaMovimenti() override;
+    explicit DialogoScadenza(ModuloDati *data, QWidget *parent = nullptr);
+    ~DialogoScadenza() override;
 
-    // 1 = a new deadline; 2 = edit the current deadline of TabMovimenti.
-    int Modalita = 1;
-    // 1 = add an instalment to the series of the current deadline (with
-    // Modalita = 1); any other value = no.
-    int AggiuntaSerie = 0;
+    ModalitaScadenza modalita = ModalitaScadenza::Nuova;
 
     // Opens the counterparty register modally over this dialog ("C/F");
     // the main window wires it. The counterparty choice is read again when
@@ -63,14 +60,14 @@ private:
         std::function<void()> lascia;
     };
 
-    void FormShow();
-    void BitBtn2Click();
-    void BitBtn1Click();
-    void cxDBRadioTipoScadenzaClick(int id);
-    void cxDBCurrencyImportoExit();
-    void cxDBSpinScadenzeExit();
-    void cxDBLookupCadenzaChange(int index);
-    void cxButton1Click();
+    void preparaApertura();
+    void salva();
+    void annulla();
+    void tipoScelto(int id);
+    void importoLasciato();
+    void numeroScadenzeLasciato();
+    void cadenzaCambiata(int index);
+    void mostraAnagrafica();
     void AggiungiRicorsivo();
     void FineRicorsivo();
     void SommaAcconti();
@@ -92,8 +89,8 @@ private:
     // is shown, a refusal has shown its own message. False when it failed.
     bool esegui(const std::function<void()> &step);
 
-    Ui::TModificaMovimenti *ui;
-    QPointer<TDataModule1> m_data;
+    Ui::DialogoScadenza *ui;
+    QPointer<ModuloDati> m_data;
     TableCursor *TabMovimenti;
     TableCursor *TabAcconti;
     SerieScadenze *m_serie;

@@ -1,53 +1,53 @@
-#include "list/Frm_CancellaScadenze.h"
+#include "list/DialogoCancellaScadenze.h"
 
-#include "ui_Frm_CancellaScadenze.h"
+#include "ui_DialogoCancellaScadenze.h"
 
 #include "components/Clock.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/editors/DateBox.h"
 #include "components/recordstore/Query.h"
 #include "store/Comandi.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 
 #include <QEvent>
 
-TFormCancellaScadenze::TFormCancellaScadenze(TDataModule1 *data, QWidget *parent)
+DialogoCancellaScadenze::DialogoCancellaScadenze(ModuloDati *data, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowCloseButtonHint)
-    , ui(std::make_unique<Ui::TFormCancellaScadenze>())
-    , ADOQueryNScadenze(new Query(data->ADOConnection1, this))
+    , ui(std::make_unique<Ui::DialogoCancellaScadenze>())
+    , ADOQueryNScadenze(new Query(data->Connessione, this))
 {
     ui->setupUi(this);
     ADOQueryNScadenze->setSql(Comandi::cancellaFinoA());
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormCancellaScadenze::BitBtn2Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &DialogoCancellaScadenze::cancella);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-TFormCancellaScadenze::~TFormCancellaScadenze() = default;
+DialogoCancellaScadenze::~DialogoCancellaScadenze() = default;
 
-QDate TFormCancellaScadenze::dataProposta(const QDate &oggi)
+QDate DialogoCancellaScadenze::dataProposta(const QDate &oggi)
 {
     return oggi.addMonths(-1);
 }
 
-void TFormCancellaScadenze::showEvent(QShowEvent *event)
+void DialogoCancellaScadenze::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormActivate();
+    attivata();
 }
 
-void TFormCancellaScadenze::changeEvent(QEvent *event)
+void DialogoCancellaScadenze::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        attivata();
     QDialog::changeEvent(event);
 }
 
-void TFormCancellaScadenze::FormActivate()
+void DialogoCancellaScadenze::attivata()
 {
     ui->cxDataScadenze->setDate(dataProposta(Clock::today()));
 }
 
-void TFormCancellaScadenze::BitBtn2Click()
+void DialogoCancellaScadenze::cancella()
 {
     // Read before asking: a mistyped day must never widen the deletion, and
     // the question's closing re-activates the dialog, which proposes its

@@ -1,13 +1,13 @@
-#include "counterparties/Form_Nominativi.h"
+#include "counterparties/DialogoNominativi.h"
 
-#include "ui_Form_Nominativi.h"
+#include "ui_DialogoNominativi.h"
 
 #include "components/Errors.h"
 #include "components/app/WindowPlacement.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/recordstore/Query.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 #include <QTreeView>
@@ -28,26 +28,26 @@ QStringList usoDestinatario()
 
 }
 
-TFrmNominativi::TFrmNominativi(TDataModule1 *data, QWidget *parent)
+DialogoNominativi::DialogoNominativi(ModuloDati *data, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , ui(std::make_unique<Ui::TFrmNominativi>())
-    , ADOQueryUsoDestinatario(new Query(data->ADOConnection1, this))
+    , ui(std::make_unique<Ui::DialogoNominativi>())
+    , UsoDestinatario(new Query(data->Connessione, this))
     , m_data(data)
 {
     ui->setupUi(this);
     setObjectName(u"FrmNominativi"_s);
     cxGrid1 = ui->cxGrid1;
-    ADOQueryUsoDestinatario->setSql(usoDestinatario());
-    ADOQueryUsoDestinatario->setFieldTypes({FieldDef::integer(u"Quante"_s)});
+    UsoDestinatario->setSql(usoDestinatario());
+    UsoDestinatario->setFieldTypes({FieldDef::integer(u"Quante"_s)});
     preparaGriglia();
-    m_data->TabDestinatari->setBeforeDeleteRule([this](TableCursor &cursor) { TabDestinatariBeforeDelete(cursor); });
+    m_data->TabDestinatari->setBeforeDeleteRule([this](TableCursor &cursor) { regolaCancellazioneNominativo(cursor); });
     // A counterparty still in use is refused before the user is asked to confirm.
     cxGrid1->setDeleteCheck([this] { return cancellazioneConsentita(); });
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmNominativi::BitBtn1Click);
-    connect(ui->BitBtn10, &QPushButton::clicked, this, &TFrmNominativi::BitBtn10Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &DialogoNominativi::chiudi);
+    connect(ui->BitBtn10, &QPushButton::clicked, this, &DialogoNominativi::esportaNominativi);
 }
 
-TFrmNominativi::~TFrmNominativi()
+DialogoNominativi::~DialogoNominativi()
 {
     TableCursor *destinatari = m_data->TabDestinatari;
     destinatari->setBeforeDeleteRule({});
@@ -61,7 +61,7 @@ TFrmNominativi::~TFrmNominativi()
     }
 }
 
-void TFrmNominativi::preparaGriglia()
+void DialogoNominativi::preparaGriglia()
 {
     cxGrid1->setDataSet(m_data->TabDestinatari);
     cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Nome"_s, Nome, u"Descrizione"_s, 187));
@@ -87,7 +87,7 @@ void TFrmNominativi::preparaGriglia()
     cxGrid1->setSortColumn(u"cxGrid1DBTableView1Nome"_s);
 }
 
-void TFrmNominativi::showEvent(QShowEvent *event)
+void DialogoNominativi::showEvent(QShowEvent *event)
 {
     if (!m_centrato) {
         centreOnScreen(this);
@@ -96,16 +96,16 @@ void TFrmNominativi::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TFrmNominativi::BitBtn1Click()
+void DialogoNominativi::chiudi()
 {
     accept();
 }
 
-void TFrmNominativi::BitBtn10Click()
+void DialogoNominativi::esportaNominativi()
 {
 }
 
-void TFrmNominativi::done(int result)
+void DialogoNominativi::done(int result)
 {
     if (!salvaRigaInSospeso())
         return;
@@ -117,7 +117,7 @@ void TFrmNominativi::done(int result)
     QDialog::done(result);
 }
 
-bool TFrmNominativi::salvaRigaInSospeso()
+bool DialogoNominativi::salvaRigaInSospeso()
 {
     // What is still in a cell's editor belongs to the row as much as what
     // has reached the cursor.
@@ -141,7 +141,7 @@ bool TFrmNominativi::salvaRigaInSospeso()
     return true;
 }
 
-void TFrmNominativi::togliFiltro()
+void DialogoNominativi::togliFiltro()
 {
     if (!cxGrid1->conditions().isEmpty()) {
         cxGrid1->conditions().clear();
@@ -156,13 +156,13 @@ void TFrmNominativi::togliFiltro()
     }
 }
 
-QString TFrmNominativi::testoCancellazioneRifiutata(const QString &nome, qint64 scadenze)
+QString DialogoNominativi::testoCancellazioneRifiutata(const QString &nome, qint64 scadenze)
 {
     return scadenze == 1 ? u"Impossibile cancellare «%1»: è usato da 1 scadenza."_s.arg(nome)
                          : u"Impossibile cancellare «%1»: è usato da %2 scadenze."_s.arg(nome).arg(scadenze);
 }
 
-bool TFrmNominativi::cancellazioneConsentita()
+bool DialogoNominativi::cancellazioneConsentita()
 {
     TableCursor *destinatari = m_data->TabDestinatari;
     const qint64 usate = scadenzeDelDestinatario(destinatari->asInteger(IDDestinatari));
@@ -172,14 +172,14 @@ bool TFrmNominativi::cancellazioneConsentita()
     return false;
 }
 
-void TFrmNominativi::TabDestinatariBeforeDelete(TableCursor &)
+void DialogoNominativi::regolaCancellazioneNominativo(TableCursor &)
 {
     // The grid asks first; this holds for any other way a delete arrives.
     if (!cancellazioneConsentita())
         throw SilentAbort();
 }
 
-qint64 TFrmNominativi::scadenzeDelDestinatario(qint64 idDestinatario)
+qint64 DialogoNominativi::scadenzeDelDestinatario(qint64 idDestinatario)
 {
     // The deadline dialog may be open under this one (its "C/F" button) with
     // this counterparty chosen but not saved yet. A deadline being moved to
@@ -189,7 +189,7 @@ qint64 TFrmNominativi::scadenzeDelDestinatario(qint64 idDestinatario)
         && movimenti->asInteger(IDDestinatari) == idDestinatario;
     const bool nuovo = movimenti->state() == DataSet::State::Insert;
 
-    Query *query = ADOQueryUsoDestinatario;
+    Query *query = UsoDestinatario;
     query->close();
     query->setParameter(u"IDDestinatari"_s, idDestinatario);
     query->setParameter(u"TrRowIdInSospeso"_s, sceltoInSospeso && !nuovo ? movimenti->asInteger(TrRowId) : 0);

@@ -3,26 +3,26 @@
 #include <QMainWindow>
 
 class QTimer;
-class TDataModule1;
+class ModuloDati;
 
 // The appointment calendar window: created hidden at start-up and kept for the
 // whole run; showing it never creates it anew, closing it only hides it.
-class TCalendario : public QMainWindow
+class FinestraCalendario : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TCalendario(QWidget *parent = nullptr);
+    explicit FinestraCalendario(QWidget *parent = nullptr);
 
-    void setDataModule(TDataModule1 *data) { m_data = data; }
+    void setDataModule(ModuloDati *data) { m_data = data; }
 
     QTimer *tmUpdate;
 
-    void tmUpdateTimer();
+    void aggiornaDalArchivio();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    TDataModule1 *m_data = nullptr;
+    ModuloDati *m_data = nullptr;
 };

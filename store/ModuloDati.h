@@ -13,13 +13,13 @@
 // window works on these, so a table's current record is the same for all of
 // them. It also keeps the archive configuration and the rules that run
 // whenever deadlines are saved or deleted and partial payments created.
-class TDataModule1 : public QObject
+class ModuloDati : public QObject
 {
     Q_OBJECT
 
 public:
     // `programFolder` holds Configura.txt and the default archive.
-    explicit TDataModule1(const QString &programFolder, QObject *parent = nullptr);
+    explicit ModuloDati(const QString &programFolder, QObject *parent = nullptr);
 
     // The overdue query belongs to the main window but runs on our connection
     // and is opened by the start-up sequence.
@@ -28,7 +28,7 @@ public:
     // Reads the configuration, connects to the archive, opens every table and
     // the overdue query. Throws Error; what it did not reach stays closed.
     // An archive that can only be read is told, and opened all the same.
-    void DataModuleCreate();
+    void apriAllAvvio();
 
     // Switches to another archive and remembers it in the configuration. A
     // file that is refused leaves the archive in use open, with its tables,
@@ -46,7 +46,7 @@ public:
     // The archive the configuration names (empty before it was read).
     QString archivioInUso() const;
 
-    Connection *ADOConnection1;
+    Connection *Connessione;
     TableCursor *TabMovimenti;
     TableCursor *TabDestinatari;
     TableCursor *TabCadenza;
@@ -65,11 +65,11 @@ private:
     void openTables();
     void avvisa(const QString &testo);
     [[noreturn]] void rifiuta(const QString &testo);
-    void TabMovimentiBeforePost(TableCursor &cursor);
+    void regolaSalvataggioScadenza(TableCursor &cursor);
     // A counterparty without a name would be a blank choice wherever one is picked.
-    void TabDestinatariBeforePost(TableCursor &cursor);
-    void TabMovimentiBeforeDelete(TableCursor &cursor);
-    void TabAccontiNewRecord(TableCursor &cursor);
+    void regolaSalvataggioNominativo(TableCursor &cursor);
+    void regolaCancellazioneScadenza(TableCursor &cursor);
+    void regolaNuovoAcconto(TableCursor &cursor);
 
     QString m_programFolder;
     Query *m_overdueQuery = nullptr;

@@ -1,4 +1,4 @@
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 
 #include "components/Clock.h"
 #include "components/Errors.h"
@@ -15,24 +15,24 @@
 
 using namespace Qt::StringLiterals;
 
-TDataModule1::TDataModule1(const QString &programFolder, QObject *parent)
+ModuloDati::ModuloDati(const QString &programFolder, QObject *parent)
     : QObject(parent)
-    , ADOConnection1(new Connection(this))
-    , TabMovimenti(new TableCursor(ADOConnection1, Schema::movimenti(), this))
-    , TabDestinatari(new TableCursor(ADOConnection1, Schema::destinatari(), this))
-    , TabCadenza(new TableCursor(ADOConnection1, Schema::cadenza(), this))
-    , TabAcconti(new TableCursor(ADOConnection1, Schema::acconti(), this))
-    , EventsTable(new TableCursor(ADOConnection1, Schema::events(), this))
-    , NomiTable(new TableCursor(ADOConnection1, Schema::nominativi(), this))
+    , Connessione(new Connection(this))
+    , TabMovimenti(new TableCursor(Connessione, Schema::movimenti(), this))
+    , TabDestinatari(new TableCursor(Connessione, Schema::destinatari(), this))
+    , TabCadenza(new TableCursor(Connessione, Schema::cadenza(), this))
+    , TabAcconti(new TableCursor(Connessione, Schema::acconti(), this))
+    , EventsTable(new TableCursor(Connessione, Schema::events(), this))
+    , NomiTable(new TableCursor(Connessione, Schema::nominativi(), this))
     , m_programFolder(programFolder)
 {
     setObjectName(u"DataModule1"_s);
     TabMovimenti->addLookupField(FieldDef::text(Schema::Campo::NomeDestinatario, 40), Schema::Campo::IDDestinatari,
                                  TabDestinatari, Schema::Campo::IDDestinatari, Schema::Campo::Nome);
-    TabMovimenti->setBeforePostRule([this](TableCursor &c) { TabMovimentiBeforePost(c); });
-    TabMovimenti->setBeforeDeleteRule([this](TableCursor &c) { TabMovimentiBeforeDelete(c); });
-    TabDestinatari->setBeforePostRule([this](TableCursor &c) { TabDestinatariBeforePost(c); });
-    TabAcconti->setNewRecordRule([this](TableCursor &c) { TabAccontiNewRecord(c); });
+    TabMovimenti->setBeforePostRule([this](TableCursor &c) { regolaSalvataggioScadenza(c); });
+    TabMovimenti->setBeforeDeleteRule([this](TableCursor &c) { regolaCancellazioneScadenza(c); });
+    TabDestinatari->setBeforePostRule([this](TableCursor &c) { regolaSalvataggioNominativo(c); });
+    TabAcconti->setNewRecordRule([this](TableCursor &c) { regolaNuovoAcconto(c); });
     // The partial payments deleted by the rule came back with the deadline.
     connect(TabMovimenti, &TableCursor::deleteUndone, this, [this] {
         if (TabAcconti->isOpen())
@@ -40,38 +40,38 @@ TDataModule1::TDataModule1(const QString &programFolder, QObject *parent)
     });
 }
 
-void TDataModule1::setOverdueQuery(Query *query)
+void ModuloDati::setOverdueQuery(Query *query)
 {
     m_overdueQuery = query;
     if (query)
-        query->setConnection(ADOConnection1);
+        query->setConnection(Connessione);
 }
 
-QString TDataModule1::configFile() const
+QString ModuloDati::configFile() const
 {
     return QDir(m_programFolder).filePath(DBArchivi::fileName());
 }
 
-QString TDataModule1::defaultArchive() const
+QString ModuloDati::defaultArchive() const
 {
     return QDir::toNativeSeparators(QDir(m_programFolder).filePath(u"Archivio.mdb"_s));
 }
 
-QString TDataModule1::archivioInUso() const
+QString ModuloDati::archivioInUso() const
 {
     return Archivi.records.isEmpty() ? QString() : Archivi.records.first().Database;
 }
 
-void TDataModule1::DataModuleCreate()
+void ModuloDati::apriAllAvvio()
 {
     leggiConfigurazione();
     apriArchivioInUso();
     const QString archive = archivioInUso();
-    if (ADOConnection1->engine().isReadOnly(archive))
+    if (Connessione->engine().isReadOnly(archive))
         avvisa(u"L'archivio «%1» si può solo leggere: le modifiche non verranno salvate."_s.arg(archive));
 }
 
-void TDataModule1::leggiConfigurazione()
+void ModuloDati::leggiConfigurazione()
 {
     const QString config = configFile();
     QString copy;
@@ -95,7 +95,7 @@ void TDataModule1::leggiConfigurazione()
         Archivi.saveToFile(config);
 }
 
-void TDataModule1::apriArchivioInUso()
+void ModuloDati::apriArchivioInUso()
 {
     connectArchive(archivioInUso());
     openTables();
@@ -106,7 +106,7 @@ void TDataModule1::apriArchivioInUso()
     }
 }
 
-void TDataModule1::ApriArchivio(const QString &file)
+void ModuloDati::ApriArchivio(const QString &file)
 {
     const QString chosen = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     provaArchivio(chosen);
@@ -121,10 +121,10 @@ void TDataModule1::ApriArchivio(const QString &file)
     updated.saveToFile(configFile());
 
     const DBArchivi former = Archivi;
-    const bool formerWasOpen = ADOConnection1->isOpen();
+    const bool formerWasOpen = Connessione->isOpen();
     Archivi = updated;
     try {
-        DataModuleCreate();
+        apriAllAvvio();
     } catch (...) {
         // The file changed since it was tried (removed, or locked by another
         // program): back to the archive in use, as if it had been refused.
@@ -145,7 +145,7 @@ void TDataModule1::ApriArchivio(const QString &file)
 
 // Opens `file` on a connection of its own, so that nothing in use is touched
 // unless it is an archive we can work on.
-void TDataModule1::provaArchivio(const QString &file) const
+void ModuloDati::provaArchivio(const QString &file) const
 {
     if (isDefaultArchive(file) && !QFileInfo::exists(file))
         return; // made on opening
@@ -155,30 +155,30 @@ void TDataModule1::provaArchivio(const QString &file) const
     Schema::verifyArchive(trial);
 }
 
-bool TDataModule1::isDefaultArchive(const QString &file) const
+bool ModuloDati::isDefaultArchive(const QString &file) const
 {
     return QFileInfo(file).absoluteFilePath() == QFileInfo(defaultArchive()).absoluteFilePath();
 }
 
-void TDataModule1::connectArchive(const QString &file)
+void ModuloDati::connectArchive(const QString &file)
 {
-    ADOConnection1->close();
-    ADOConnection1->setDataSource(file);
+    Connessione->close();
+    Connessione->setDataSource(file);
     // Only the archive the program itself proposes is ever created; any other
     // missing file is reported, so a moved or unmounted archive is never
     // silently replaced by an empty one.
     if (isDefaultArchive(file) && !QFileInfo::exists(file))
         createDefaultArchive(file);
-    ADOConnection1->open(Engine::OpenMode::ExistingOnly);
+    Connessione->open(Engine::OpenMode::ExistingOnly);
     try {
-        Schema::verifyArchive(*ADOConnection1);
+        Schema::verifyArchive(*Connessione);
     } catch (...) {
-        ADOConnection1->close();
+        Connessione->close();
         throw;
     }
 }
 
-void TDataModule1::createDefaultArchive(const QString &file)
+void ModuloDati::createDefaultArchive(const QString &file)
 {
     // Built aside and moved into place complete, so a failure half-way never
     // leaves a broken archive under the real name. The scratch file is made
@@ -206,19 +206,19 @@ void TDataModule1::createDefaultArchive(const QString &file)
     discard.dismiss();
 }
 
-void TDataModule1::openTables()
+void ModuloDati::openTables()
 {
     for (TableCursor *table : {EventsTable, NomiTable, TabMovimenti, TabDestinatari, TabCadenza, TabAcconti})
         table->open();
 }
 
-void TDataModule1::avvisa(const QString &testo)
+void ModuloDati::avvisa(const QString &testo)
 {
     if (informa)
         informa(testo);
 }
 
-void TDataModule1::rifiuta(const QString &testo)
+void ModuloDati::rifiuta(const QString &testo)
 {
     if (!informa)
         throw Error(testo);
@@ -226,7 +226,7 @@ void TDataModule1::rifiuta(const QString &testo)
     throw SilentAbort();
 }
 
-void TDataModule1::TabMovimentiBeforePost(TableCursor &cursor)
+void ModuloDati::regolaSalvataggioScadenza(TableCursor &cursor)
 {
     using namespace Schema::Campo;
     QString refusal;
@@ -240,13 +240,13 @@ void TDataModule1::TabMovimentiBeforePost(TableCursor &cursor)
         rifiuta(refusal);
 }
 
-void TDataModule1::TabDestinatariBeforePost(TableCursor &cursor)
+void ModuloDati::regolaSalvataggioNominativo(TableCursor &cursor)
 {
     if (cursor.asText(Schema::Campo::Nome).trimmed().isEmpty())
         rifiuta(u"E\u00B4 necessario inserire il nome del cliente o fornitore."_s);
 }
 
-void TDataModule1::TabMovimentiBeforeDelete(TableCursor &cursor)
+void ModuloDati::regolaCancellazioneScadenza(TableCursor &cursor)
 {
     TabAcconti->setFilterText(QStringLiteral("IDMovimento = %1").arg(cursor.asInteger(Schema::Campo::TrRowId)));
     TabAcconti->setFiltered(true);
@@ -254,7 +254,7 @@ void TDataModule1::TabMovimentiBeforeDelete(TableCursor &cursor)
         TabAcconti->deleteRecord();
 }
 
-void TDataModule1::TabAccontiNewRecord(TableCursor &cursor)
+void ModuloDati::regolaNuovoAcconto(TableCursor &cursor)
 {
     cursor.setValue(Schema::Campo::IDMovimento, TabMovimenti->asInteger(Schema::Campo::TrRowId));
     cursor.setValue(Schema::Campo::DataAcconto, Clock::today());

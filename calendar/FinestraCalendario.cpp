@@ -1,12 +1,12 @@
-#include "calendar/Home.h"
+#include "calendar/FinestraCalendario.h"
 
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 
 #include <QCloseEvent>
 #include <QIcon>
 #include <QTimer>
 
-TCalendario::TCalendario(QWidget *parent) : QMainWindow(parent), tmUpdate(new QTimer(this))
+FinestraCalendario::FinestraCalendario(QWidget *parent) : QMainWindow(parent), tmUpdate(new QTimer(this))
 {
     setObjectName(QStringLiteral("Calendario"));
     setWindowTitle(QStringLiteral("Calendario Impegni"));
@@ -14,11 +14,11 @@ TCalendario::TCalendario(QWidget *parent) : QMainWindow(parent), tmUpdate(new QT
     resize(1008, 700);
     tmUpdate->setObjectName(QStringLiteral("tmUpdate"));
     tmUpdate->setInterval(30000);
-    connect(tmUpdate, &QTimer::timeout, this, &TCalendario::tmUpdateTimer);
+    connect(tmUpdate, &QTimer::timeout, this, &FinestraCalendario::aggiornaDalArchivio);
     tmUpdate->start();
 }
 
-void TCalendario::tmUpdateTimer()
+void FinestraCalendario::aggiornaDalArchivio()
 {
     // Appointments written by another copy of the program show up within a
     // refresh period.
@@ -28,7 +28,7 @@ void TCalendario::tmUpdateTimer()
     }
 }
 
-void TCalendario::closeEvent(QCloseEvent *event)
+void FinestraCalendario::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     hide();

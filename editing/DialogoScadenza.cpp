@@ -1,6 +1,6 @@
-#include "editing/MovimentiEdit.h"
+#include "editing/DialogoScadenza.h"
 
-#include "ui_MovimentiEdit.h"
+#include "ui_DialogoScadenza.h"
 
 #include "components/Clock.h"
 #include "components/Errors.h"
@@ -10,7 +10,7 @@
 #include "components/recordstore/TableCursor.h"
 #include "editing/DateSerie.h"
 #include "editing/SerieScadenze.h"
-#include "store/DataModulo.h"
+#include "store/ModuloDati.h"
 #include "store/Schema.h"
 
 #include <QButtonGroup>
@@ -60,9 +60,9 @@ bool lasciaDavvero(const QFocusEvent *event)
 
 } // namespace
 
-TModificaMovimenti::TModificaMovimenti(TDataModule1 *data, QWidget *parent)
+DialogoScadenza::DialogoScadenza(ModuloDati *data, QWidget *parent)
     : QDialog(parent)
-    , ui(new Ui::TModificaMovimenti)
+    , ui(new Ui::DialogoScadenza)
     , m_data(data)
     , TabMovimenti(data->TabMovimenti)
     , TabAcconti(data->TabAcconti)
@@ -95,13 +95,13 @@ TModificaMovimenti::TModificaMovimenti(TDataModule1 *data, QWidget *parent)
     auto *tipo = new QButtonGroup(this);
     tipo->addButton(ui->RadioCredito, 0);
     tipo->addButton(ui->RadioDebito, 1);
-    connect(tipo, &QButtonGroup::idClicked, this, [this](int id) { cxDBRadioTipoScadenzaClick(id); });
+    connect(tipo, &QButtonGroup::idClicked, this, [this](int id) { tipoScelto(id); });
 
-    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(ui->cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
+    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { salva(); });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { annulla(); });
+    connect(ui->cxButton1, &QPushButton::clicked, this, [this] { mostraAnagrafica(); });
     connect(ui->cxDBLookupCadenza, &QComboBox::currentIndexChanged, this,
-            [this](int index) { cxDBLookupCadenzaChange(index); });
+            [this](int index) { cadenzaCambiata(index); });
 
     preparaLegami();
     preparaGrigliaAcconti();
@@ -136,7 +136,7 @@ TModificaMovimenti::TModificaMovimenti(TDataModule1 *data, QWidget *parent)
     connect(destinatari, &DataSet::rowChanged, this, destinatariCambiati);
 }
 
-TModificaMovimenti::~TModificaMovimenti()
+DialogoScadenza::~DialogoScadenza()
 {
     // Destroyed while still open (its owner went away): nothing half-typed
     // may stay pending on the shared cursor.
@@ -145,7 +145,7 @@ TModificaMovimenti::~TModificaMovimenti()
     delete ui;
 }
 
-bool TModificaMovimenti::esegui(const std::function<void()> &step)
+bool DialogoScadenza::esegui(const std::function<void()> &step)
 {
     try {
         step();
@@ -157,7 +157,7 @@ bool TModificaMovimenti::esegui(const std::function<void()> &step)
     return false;
 }
 
-void TModificaMovimenti::preparaLegami()
+void DialogoScadenza::preparaLegami()
 {
     auto testo = [this](QLineEdit *box, const QString &field) {
         const TableDef &tabella = TabMovimenti->table();
@@ -214,7 +214,7 @@ void TModificaMovimenti::preparaLegami()
                                                 ? std::nullopt
                                                 : std::optional<Currency>(TabMovimenti->asCurrency(Importo)));
                      },
-                     [this] { cxDBCurrencyImportoExit(); }});
+                     [this] { importoLasciato(); }});
     data(ui->cxDBDateEdit1, DataDocumento);
     testo(ui->cxDBTextEdit1, NumDocumento);
     data(ui->DataScadenza, Data);
@@ -224,7 +224,7 @@ void TModificaMovimenti::preparaLegami()
                          ui->cxDBSpinScadenze->setValue(
                              int(std::clamp<qint64>(quante, 0, SerieScadenze::MassimoScadenze)));
                      },
-                     [this] { cxDBSpinScadenzeExit(); }});
+                     [this] { numeroScadenzeLasciato(); }});
     m_legami.append({ui->cxDBLookupCadenza,
                      [this] {
                          const QVariant key = TabMovimenti->value(IDCadenze);
@@ -241,7 +241,7 @@ void TModificaMovimenti::preparaLegami()
         legame.controllo->installEventFilter(this);
 }
 
-bool TModificaMovimenti::eventFilter(QObject *watched, QEvent *event)
+bool DialogoScadenza::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && lasciaDavvero(static_cast<QFocusEvent *>(event))) {
         for (const Legame &legame : std::as_const(m_legami)) {
@@ -259,7 +259,7 @@ bool TModificaMovimenti::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TModificaMovimenti::lasciaControlloAttivo()
+bool DialogoScadenza::lasciaControlloAttivo()
 {
     // A button pressed from the keyboard does not take the focus, so the
     // control being typed in has not been left yet: leave it now.
@@ -278,7 +278,7 @@ bool TModificaMovimenti::lasciaControlloAttivo()
     return true;
 }
 
-void TModificaMovimenti::scriviCampo(const QString &field, const QVariant &value)
+void DialogoScadenza::scriviCampo(const QString &field, const QVariant &value)
 {
     const int index = TabMovimenti->requireField(field);
     const QVariant nuovo = TableCursor::coerce(TabMovimenti->fields().at(index), value);
@@ -289,12 +289,12 @@ void TModificaMovimenti::scriviCampo(const QString &field, const QVariant &value
     TabMovimenti->setValue(field, nuovo);
 }
 
-void TModificaMovimenti::scriviTesto(const QString &field, const QString &text)
+void DialogoScadenza::scriviTesto(const QString &field, const QString &text)
 {
     scriviCampo(field, text.isEmpty() ? QVariant() : QVariant(text));
 }
 
-void TModificaMovimenti::scriviData(const QString &field, DateBox *box)
+void DialogoScadenza::scriviData(const QString &field, DateBox *box)
 {
     QDate date;
     if (!box->readDate(date))
@@ -302,7 +302,7 @@ void TModificaMovimenti::scriviData(const QString &field, DateBox *box)
     scriviCampo(field, date.isValid() ? QVariant(date) : QVariant());
 }
 
-void TModificaMovimenti::caricaTutto()
+void DialogoScadenza::caricaTutto()
 {
     if (!TabMovimenti->isOpen() || TabMovimenti->currentRow() < 0)
         return;
@@ -310,7 +310,7 @@ void TModificaMovimenti::caricaTutto()
         legame.carica();
 }
 
-void TModificaMovimenti::caricaDestinatari()
+void DialogoScadenza::caricaDestinatari()
 {
     m_destinatariDaRileggere = false;
     const TableCursor *destinatari = m_data ? m_data->TabDestinatari : nullptr;
@@ -340,7 +340,7 @@ void TModificaMovimenti::caricaDestinatari()
     }
 }
 
-void TModificaMovimenti::caricaCadenze()
+void DialogoScadenza::caricaCadenze()
 {
     const TableCursor *cadenze = m_data->TabCadenza;
     QComboBox *lista = ui->cxDBLookupCadenza;
@@ -356,14 +356,14 @@ void TModificaMovimenti::caricaCadenze()
     lista->setCurrentIndex(-1);
 }
 
-void TModificaMovimenti::centraSulloSchermo()
+void DialogoScadenza::centraSulloSchermo()
 {
     const QScreen *schermo = parentWidget() ? parentWidget()->screen() : screen();
     if (schermo)
         move(schermo->availableGeometry().center() - rect().center());
 }
 
-void TModificaMovimenti::showEvent(QShowEvent *event)
+void DialogoScadenza::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (m_aperto)
@@ -372,7 +372,7 @@ void TModificaMovimenti::showEvent(QShowEvent *event)
     m_salvato = false;
     m_aperturaFallita = false;
     centraSulloSchermo();
-    if (!esegui([this] { FormShow(); })) {
+    if (!esegui([this] { preparaApertura(); })) {
         // A dialog that could not set up its record is of no use; it goes
         // away as soon as the modal loop runs, leaving nothing pending.
         m_aperturaFallita = true;
@@ -381,7 +381,7 @@ void TModificaMovimenti::showEvent(QShowEvent *event)
     }
 }
 
-void TModificaMovimenti::FormShow()
+void DialogoScadenza::preparaApertura()
 {
     {
         const SospendiCaricamento sospeso(m_caricamentoSospeso);
@@ -389,9 +389,10 @@ void TModificaMovimenti::FormShow()
         caricaDestinatari();
         ui->cxButton1->setEnabled(bool(apriAnagrafica));
 
-        if (AggiuntaSerie == 1)
+        const bool rata = modalita == ModalitaScadenza::NuovaRata;
+        if (rata)
             AggiungiRicorsivo();
-        if (Modalita == 1) {
+        if (modalita != ModalitaScadenza::Modifica) {
             ui->cxGroupRicorsivo->setVisible(true);
             TabMovimenti->append();
             TabMovimenti->setValue(TipoScadenza, 1);
@@ -402,7 +403,7 @@ void TModificaMovimenti::FormShow()
             ui->cxGroupRicorsivo->setVisible(false);
             ui->cxGrid1->setEnabled(true);
         }
-        if (AggiuntaSerie == 1)
+        if (rata)
             FineRicorsivo();
         else
             ui->DesDestinatario->setFocus(Qt::OtherFocusReason);
@@ -414,12 +415,12 @@ void TModificaMovimenti::FormShow()
     caricaTutto();
 }
 
-void TModificaMovimenti::AggiungiRicorsivo()
+void DialogoScadenza::AggiungiRicorsivo()
 {
     m_serie->AggiungiRicorsivo();
 }
 
-void TModificaMovimenti::FineRicorsivo()
+void DialogoScadenza::FineRicorsivo()
 {
     ui->cxGroupGenerale->setEnabled(false);
     ui->LabelGruppo->show();
@@ -427,7 +428,7 @@ void TModificaMovimenti::FineRicorsivo()
     m_serie->FineRicorsivo();
 }
 
-void TModificaMovimenti::BitBtn2Click()
+void DialogoScadenza::salva()
 {
     // What could not be written (a date that is no date) must not be saved
     // as the value it replaced.
@@ -438,7 +439,7 @@ void TModificaMovimenti::BitBtn2Click()
             return; // saved before; only the closing step was refused
         const SospendiCaricamento sospeso(m_caricamentoSospeso);
         if (TabMovimenti->isOpen())
-            m_serie->SalvaScadenza(Modalita == 1, AggiuntaSerie == 1, ui->CheckBoxFineMese->isChecked());
+            m_serie->SalvaScadenza(modalita, ui->CheckBoxFineMese->isChecked());
         m_salvato = true;
     });
     caricaTutto();
@@ -446,24 +447,24 @@ void TModificaMovimenti::BitBtn2Click()
         done(Accepted);
 }
 
-void TModificaMovimenti::annullaModifiche()
+void DialogoScadenza::annullaModifiche()
 {
     if (TabMovimenti->isEditing())
         TabMovimenti->cancel();
 }
 
-void TModificaMovimenti::BitBtn1Click()
+void DialogoScadenza::annulla()
 {
     esegui([this] { annullaModifiche(); });
     done(Rejected);
 }
 
-void TModificaMovimenti::reject()
+void DialogoScadenza::reject()
 {
-    BitBtn1Click();
+    annulla();
 }
 
-void TModificaMovimenti::done(int result)
+void DialogoScadenza::done(int result)
 {
     if (m_aperto && !m_aperturaFallita && !esegui([this] { SommaAcconti(); })) {
         caricaTutto();
@@ -473,7 +474,7 @@ void TModificaMovimenti::done(int result)
     QDialog::done(result);
 }
 
-void TModificaMovimenti::SommaAcconti()
+void DialogoScadenza::SommaAcconti()
 {
     const SospendiCaricamento sospeso(m_caricamentoSospeso);
     // An amount still in the grid's cell editor (a button pressed from the
@@ -488,14 +489,14 @@ void TModificaMovimenti::SommaAcconti()
         somma += TabAcconti->asCurrency(ImportoAcconto);
         TabAcconti->next();
     }
-    if (Modalita == 2 || m_salvato) {
+    if (modalita == ModalitaScadenza::Modifica || m_salvato) {
         TabMovimenti->edit();
         TabMovimenti->setValue(TotaleAcconto, QVariant::fromValue(somma));
         TabMovimenti->post();
     }
 }
 
-void TModificaMovimenti::cxDBRadioTipoScadenzaClick(int id)
+void DialogoScadenza::tipoScelto(int id)
 {
     esegui([&] {
         scriviCampo(TipoScadenza, id);
@@ -506,7 +507,7 @@ void TModificaMovimenti::cxDBRadioTipoScadenzaClick(int id)
     });
 }
 
-void TModificaMovimenti::cxDBCurrencyImportoExit()
+void DialogoScadenza::importoLasciato()
 {
     CurrencyBox *box = ui->cxDBCurrencyImporto;
     std::optional<Currency> importo;
@@ -522,7 +523,7 @@ void TModificaMovimenti::cxDBCurrencyImportoExit()
     scriviCampo(Importo, QVariant::fromValue(debito ? -importo->abs() : importo->abs()));
 }
 
-void TModificaMovimenti::cxDBSpinScadenzeExit()
+void DialogoScadenza::numeroScadenzeLasciato()
 {
     const int quante = ui->cxDBSpinScadenze->value();
     scriviCampo(NumScadenze, quante > 0 ? QVariant(quante) : QVariant());
@@ -530,7 +531,7 @@ void TModificaMovimenti::cxDBSpinScadenzeExit()
         scriviCampo(IDCadenze, qint64(DateSerie::Giornaliera));
 }
 
-void TModificaMovimenti::cxDBLookupCadenzaChange(int index)
+void DialogoScadenza::cadenzaCambiata(int index)
 {
     // Positions 2 to 5 are the cadences counted in months.
     const bool mensile = index >= 2 && index <= 5;
@@ -539,14 +540,14 @@ void TModificaMovimenti::cxDBLookupCadenzaChange(int index)
         ui->CheckBoxFineMese->setChecked(false);
 }
 
-void TModificaMovimenti::cxButton1Click()
+void DialogoScadenza::mostraAnagrafica()
 {
     if (apriAnagrafica)
         esegui([this] { apriAnagrafica(this); });
     caricaDestinatari();
 }
 
-void TModificaMovimenti::preparaGrigliaAcconti()
+void DialogoScadenza::preparaGrigliaAcconti()
 {
     DataGridView *griglia = ui->cxGrid1;
     griglia->addColumn(GridColumn::plain(u"cxGrid1DBDataAcconto"_s, DataAcconto, u"Data Acconto"_s, 90));
@@ -586,7 +587,7 @@ void TModificaMovimenti::preparaGrigliaAcconti()
     aggiornaNavigatore();
 }
 
-void TModificaMovimenti::aggiornaNavigatore()
+void DialogoScadenza::aggiornaNavigatore()
 {
     GridNavigator *navigatore = ui->cxGrid1->navigator();
     // Shown but never usable, as the program's partial-payment grid has
@@ -598,7 +599,7 @@ void TModificaMovimenti::aggiornaNavigatore()
         ->setEnabled(TabAcconti->isOpen() && TabAcconti->currentRow() >= 0);
 }
 
-void TModificaMovimenti::cancellaAcconto()
+void DialogoScadenza::cancellaAcconto()
 {
     esegui([this] {
         if (!ui->cxGrid1->isEnabled() || !TabAcconti->isOpen() || TabAcconti->currentRow() < 0)

@@ -5,35 +5,35 @@
 #include <memory>
 
 namespace Ui {
-class TFrmNominativi;
+class DialogoNominativi;
 }
 class DataGridView;
 class Query;
 class TableCursor;
-class TDataModule1;
+class ModuloDati;
 
 // The register of counterparties. Its grid works on the shared counterparty
 // cursor itself, so a name added or changed here is what the deadline list
 // and the deadline dialog show at once. Created for each opening, shown
 // modally and discarded; nothing typed into it outlives it but the records.
-class TFrmNominativi : public QDialog
+class DialogoNominativi : public QDialog
 {
     Q_OBJECT
 
 public:
-    TFrmNominativi(TDataModule1 *data, QWidget *parent = nullptr);
-    ~TFrmNominativi() override;
+    DialogoNominativi(ModuloDati *data, QWidget *parent = nullptr);
+    ~DialogoNominativi() override;
 
     // The refusal shown when `scadenze` deadlines still name the counterparty.
     static QString testoCancellazioneRifiutata(const QString &nome, qint64 scadenze);
 
-    std::unique_ptr<Ui::TFrmNominativi> ui;
+    std::unique_ptr<Ui::DialogoNominativi> ui;
     DataGridView *cxGrid1;
-    Query *ADOQueryUsoDestinatario;
+    Query *UsoDestinatario;
 
 public Q_SLOTS:
-    void BitBtn1Click();
-    void BitBtn10Click();
+    void chiudi();
+    void esportaNominativi();
     // Every way out (Chiudi, the close box, Esc) passes here: the row being
     // edited is saved first, and a failed save keeps the dialog open.
     void done(int result) override;
@@ -46,9 +46,9 @@ private:
     bool salvaRigaInSospeso();
     void togliFiltro();
     bool cancellazioneConsentita();
-    void TabDestinatariBeforeDelete(TableCursor &cursor);
+    void regolaCancellazioneNominativo(TableCursor &cursor);
     qint64 scadenzeDelDestinatario(qint64 idDestinatario);
 
-    TDataModule1 *m_data;
+    ModuloDati *m_data;
     bool m_centrato = false;
 };

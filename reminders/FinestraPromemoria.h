@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace Ui {
-class TRicordaScadenze;
+class FinestraPromemoria;
 }
 class ActivationTracker;
 class DataGridView;
@@ -15,49 +15,49 @@ class HeldTimer;
 class QSoundEffect;
 class QTimer;
 class Query;
-class TDataModule1;
+class ModuloDati;
 
 // The small stay-on-top window listing the open deadlines that are due. It is
 // created hidden at start-up, shown by the overdue check, plays the alarm when
 // it becomes active and closes itself after a while.
-class TRicordaScadenze : public QWidget
+class FinestraPromemoria : public QWidget
 {
     Q_OBJECT
 
 public:
     // The overdue query and the periodic check belong to the main window;
     // the window holds the check while it is up.
-    TRicordaScadenze(Query *controllaScade, HeldTimer *controlloPeriodico, QWidget *parent = nullptr);
-    ~TRicordaScadenze() override;
+    FinestraPromemoria(Query *controllaScade, HeldTimer *controlloPeriodico, QWidget *parent = nullptr);
+    ~FinestraPromemoria() override;
 
-    void setDataModule(TDataModule1 *data);
+    void setDataModule(ModuloDati *data);
     void setActivationTracker(ActivationTracker *tracker);
     // Tests listen instead of playing.
     void setAlarmPlayer(std::function<void(const QString &file)> player) { m_playAlarm = std::move(player); }
 
     static QString alarmFileName() { return QStringLiteral("Allarme.wav"); }
 
-    std::unique_ptr<Ui::TRicordaScadenze> ui;
+    std::unique_ptr<Ui::FinestraPromemoria> ui;
     DataGridView *cxGrid1 = nullptr;
     QTimer *Timer1;
 
-    void FormActivate();
-    void BitBtn1Click();
-    void Timer1Timer();
+    void attivata();
+    void chiudi();
+    void chiusuraAutomaticaScaduta();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FormCloseQuery();
+    void allaChiusura();
     void trattieniControllo(bool trattieni);
     void playAlarm(const QString &file);
 
     Query *m_controllaScade;
     QPointer<HeldTimer> m_controlloPeriodico;
     bool m_trattiene = false;
-    TDataModule1 *m_data = nullptr;
+    ModuloDati *m_data = nullptr;
     QSoundEffect *m_sound = nullptr;
     std::function<void(const QString &)> m_playAlarm;
 };

@@ -6,64 +6,65 @@
 #include <memory>
 
 namespace Ui {
-class THomePage;
+class FinestraPrincipale;
 }
 class ActivationTracker;
 class DataGridView;
 class DayChangeWatcher;
 class HeldTimer;
+enum class ModalitaScadenza;
 class QButtonGroup;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class Query;
-class TCalendario;
-class TDataModule1;
-class TRicordaScadenze;
+class FinestraCalendario;
+class ModuloDati;
+class FinestraPromemoria;
 
 // The main window: the deadline list with its filter panel, tool bar, menus,
 // status bar and notification-area icon. It owns the overdue query and the
 // periodic timer that runs the overdue check.
-class THomePage : public QMainWindow
+class FinestraPrincipale : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit THomePage(QWidget *parent = nullptr);
-    ~THomePage() override;
+    explicit FinestraPrincipale(QWidget *parent = nullptr);
+    ~FinestraPrincipale() override;
 
     // The other long-lived objects, known once they exist.
-    void setCalendario(TCalendario *calendario);
-    void setDataModule(TDataModule1 *data);
-    void setRicordaScadenze(TRicordaScadenze *ricorda);
+    void setCalendario(FinestraCalendario *calendario);
+    void setDataModule(ModuloDati *data);
+    void setRicordaScadenze(FinestraPromemoria *ricorda);
     void setActivationTracker(ActivationTracker *tracker);
 
-    std::unique_ptr<Ui::THomePage> ui;
+    std::unique_ptr<Ui::FinestraPrincipale> ui;
     // The periodic overdue check: its switch is "CheckNoScadenze", and the
     // dialogs, the reminder window and an archive switch hold it.
     HeldTimer *ControlloPeriodico;
     QTimer *TimerScadenze;
     Query *ControllaScade;
-    QSystemTrayIcon *RxTrayIcon;
-    QMenu *PopupMenu1;
-    QButtonGroup *NumFiltro;
+    QSystemTrayIcon *IconaTray;
+    QMenu *MenuTray;
+    QButtonGroup *Periodo;
     DataGridView *cxGrid1;
     DayChangeWatcher *CambioGiorno;
 
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }
 
-    void FormActivate();
-    void RiduciaIcona1Click();
-    void RxTrayIconClick();
-    void Apriprogramma1Click();
-    void Calendario1Click();
-    void Chiudi1Click();
-    void BitBtn8Click();
-    void BitBtn9Click();
-    void ApriArchivio1Click();
-    void RitandoSegnaScadeChange();
-    void CheckNoScadenzeClick();
-    void TimerScadenzeTimer();
+    void attivata();
+    void riduciAIcona();
+    void clicIconaTray();
+    void apriProgramma();
+    void mostraCalendario();
+    void chiudiProgramma();
+    void comprimiGruppi();
+    void espandiGruppi();
+    void apriArchivio();
+    void applicaIntervalloControllo();
+    void sospensioneControlloCambiata();
+    void intervalloTrascorso();
     // Does nothing while no archive is open.
     void ControllaScadenze();
     // Rebuilds the list's conditions from the panel. Emptying first also
@@ -72,22 +73,22 @@ public:
     // The day turned while the program ran: the date windows, "only
     // overdue" and the row colours are judged against the new today.
     void nuovoGiorno();
-    void cxCheckChiusiPropertiesChange();
-    void cxCheckSoloChiusiPropertiesChange();
-    void cxCheckCalendarioPropertiesChange();
-    void cxDateNavigator1SelectionChanged(const QDate &primo, const QDate &ultimo);
-    void ButtonOggiClick();
-    void cxComboBox1PropertiesChange();
-    void cxGrid1DBTableView1FocusedRecordChanged();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void cxGrid1DBTableView1DblClick();
-    void BtnRicorsiviClick();
-    void BitBtn5Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
-    void BtnCancellaRicorsiviClick();
-    void Cancella1Click();
+    void nascondiChiusiCambiato();
+    void soloChiusiCambiato();
+    void filtroCalendarioCambiato();
+    void giorniSceltiCambiati(const QDate &primo, const QDate &ultimo);
+    void scegliOggi();
+    void accorpamentoCambiato();
+    void scadenzaCorrenteCambiata();
+    void aggiungiScadenza();
+    void modificaScadenza();
+    void doppioClicElenco();
+    void aggiungiRataSerie();
+    void mostraAnagrafica();
+    void cancellaScadenza();
+    void cambiaStatoScadenza();
+    void cancellaSerie();
+    void cancellaFinoAData();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -99,12 +100,12 @@ private:
     void wireFilterPanel();
     void onWindowActivated(QWidget *window, QWidget *previous);
     // The deadline dialog, with the periodic check held while it is open.
-    void apriScadenza(int modalita, int aggiuntaSerie = 0, qint64 rigaSerie = 0);
+    void apriScadenza(ModalitaScadenza modalita);
     void apriAnagrafica(QWidget *parent);
 
-    TCalendario *m_calendario = nullptr;
-    TDataModule1 *m_data = nullptr;
-    TRicordaScadenze *m_ricorda = nullptr;
+    FinestraCalendario *m_calendario = nullptr;
+    ModuloDati *m_data = nullptr;
+    FinestraPromemoria *m_ricorda = nullptr;
     bool m_firstActivationDone = false;
     QDate m_primoGiorno;
     QDate m_ultimoGiorno;

@@ -5,28 +5,28 @@
 #include <memory>
 
 namespace Ui {
-class TFormCancellaScadenze;
+class DialogoCancellaScadenze;
 }
 class Query;
-class TDataModule1;
+class ModuloDati;
 
 // Deletes, after a warning, every deadline due on or before a chosen day.
-class TFormCancellaScadenze : public QDialog
+class DialogoCancellaScadenze : public QDialog
 {
     Q_OBJECT
 
 public:
-    TFormCancellaScadenze(TDataModule1 *data, QWidget *parent = nullptr);
-    ~TFormCancellaScadenze() override;
+    DialogoCancellaScadenze(ModuloDati *data, QWidget *parent = nullptr);
+    ~DialogoCancellaScadenze() override;
 
     // Today moved back one calendar month (the last day of a shorter month).
     static QDate dataProposta(const QDate &oggi);
 
-    std::unique_ptr<Ui::TFormCancellaScadenze> ui;
+    std::unique_ptr<Ui::DialogoCancellaScadenze> ui;
     Query *ADOQueryNScadenze;
 
-    void FormActivate();
-    void BitBtn2Click();
+    void attivata();
+    void cancella();
 
 protected:
     void showEvent(QShowEvent *event) override;
