@@ -51,9 +51,9 @@ FinestraPrincipale::FinestraPrincipale(QWidget *parent)
     , Periodo(new QButtonGroup(this))
 {
     ui->setupUi(this);
-    cxGrid1 = new DataGridView(ui->Panel2);
-    cxGrid1->setObjectName(u"cxGrid1"_s);
-    ui->Panel2Layout->addWidget(cxGrid1);
+    Elenco = new DataGridView(ui->Panel2);
+    Elenco->setObjectName(u"cxGrid1"_s);
+    ui->Panel2Layout->addWidget(Elenco);
     // Until a day is picked, the calendar filter covers today, as "Oggi" does.
     m_primoGiorno = m_ultimoGiorno = Clock::today();
     setObjectName(u"HomePage"_s);
@@ -155,9 +155,9 @@ void FinestraPrincipale::setCalendario(FinestraCalendario *calendario)
 void FinestraPrincipale::setDataModule(ModuloDati *data)
 {
     m_data = data;
-    ElencoScadenze::configura(cxGrid1, data);
-    connect(cxGrid1, &DataGridView::focusedRecordChanged, this, &FinestraPrincipale::scadenzaCorrenteCambiata);
-    connect(cxGrid1, &DataGridView::doubleClicked, this, &FinestraPrincipale::doppioClicElenco);
+    ElencoScadenze::configura(Elenco, data);
+    connect(Elenco, &DataGridView::focusedRecordChanged, this, &FinestraPrincipale::scadenzaCorrenteCambiata);
+    connect(Elenco, &DataGridView::doubleClicked, this, &FinestraPrincipale::doppioClicElenco);
     scadenzaCorrenteCambiata();
 }
 
@@ -184,7 +184,7 @@ void FinestraPrincipale::attivata()
 {
     if (m_data)
         ui->cxArchivioAperto->setText(m_data->archivioInUso());
-    cxGrid1->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
+    Elenco->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
     AttivaFiltro();
     espandiGruppi();
     if (!m_firstActivationDone) {
@@ -206,7 +206,7 @@ bool FinestraPrincipale::archivioAperto() const
 
 void FinestraPrincipale::AttivaFiltro(bool svuota)
 {
-    GridConditions &conditions = cxGrid1->conditions();
+    GridConditions &conditions = Elenco->conditions();
     if (svuota) {
         conditions.clear();
     } else {
@@ -226,7 +226,7 @@ void FinestraPrincipale::AttivaFiltro(bool svuota)
     stato.ultimoGiorno = m_ultimoGiorno;
     for (const GridCondition &item : FiltroScadenze::condizioni(stato, Clock::today()))
         conditions.add(item);
-    cxGrid1->applyConditions();
+    Elenco->applyConditions();
 }
 
 void FinestraPrincipale::nuovoGiorno()
@@ -234,7 +234,7 @@ void FinestraPrincipale::nuovoGiorno()
     if (!m_data || !m_data->TabMovimenti->isOpen())
         return;
     AttivaFiltro();
-    cxGrid1->treeView()->viewport()->update();
+    Elenco->treeView()->viewport()->update();
 }
 
 void FinestraPrincipale::nascondiChiusiCambiato()
@@ -278,10 +278,10 @@ void FinestraPrincipale::scegliOggi()
 void FinestraPrincipale::accorpamentoCambiato()
 {
     for (const QString &column : FiltroScadenze::colonneAccorpabili())
-        cxGrid1->setGroupIndex(column, -1);
+        Elenco->setGroupIndex(column, -1);
     const QString chosen = FiltroScadenze::colonnaAccorpamento(ui->cxComboAccorpa->currentIndex());
     if (!chosen.isEmpty())
-        cxGrid1->setGroupIndex(chosen, 0);
+        Elenco->setGroupIndex(chosen, 0);
     espandiGruppi();
 }
 
@@ -295,12 +295,12 @@ void FinestraPrincipale::scadenzaCorrenteCambiata()
 
 void FinestraPrincipale::comprimiGruppi()
 {
-    cxGrid1->collapseAll();
+    Elenco->collapseAll();
 }
 
 void FinestraPrincipale::espandiGruppi()
 {
-    cxGrid1->expandAll();
+    Elenco->expandAll();
 }
 
 void FinestraPrincipale::applicaIntervalloControllo()

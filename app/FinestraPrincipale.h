@@ -48,7 +48,7 @@ public:
     QSystemTrayIcon *IconaTray;
     QMenu *MenuTray;
     QButtonGroup *Periodo;
-    DataGridView *cxGrid1;
+    DataGridView *Elenco;
     DayChangeWatcher *CambioGiorno;
 
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }

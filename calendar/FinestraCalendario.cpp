@@ -6,16 +6,16 @@
 #include <QIcon>
 #include <QTimer>
 
-FinestraCalendario::FinestraCalendario(QWidget *parent) : QMainWindow(parent), tmUpdate(new QTimer(this))
+FinestraCalendario::FinestraCalendario(QWidget *parent) : QMainWindow(parent), AggiornamentoPeriodico(new QTimer(this))
 {
     setObjectName(QStringLiteral("Calendario"));
     setWindowTitle(QStringLiteral("Calendario Impegni"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/calendario-32.png")));
     resize(1008, 700);
-    tmUpdate->setObjectName(QStringLiteral("tmUpdate"));
-    tmUpdate->setInterval(30000);
-    connect(tmUpdate, &QTimer::timeout, this, &FinestraCalendario::aggiornaDalArchivio);
-    tmUpdate->start();
+    AggiornamentoPeriodico->setObjectName(QStringLiteral("tmUpdate"));
+    AggiornamentoPeriodico->setInterval(30000);
+    connect(AggiornamentoPeriodico, &QTimer::timeout, this, &FinestraCalendario::aggiornaDalArchivio);
+    AggiornamentoPeriodico->start();
 }
 
 void FinestraCalendario::aggiornaDalArchivio()

@@ -16,7 +16,7 @@ public:
 
     void setDataModule(ModuloDati *data) { m_data = data; }
 
-    QTimer *tmUpdate;
+    QTimer *AggiornamentoPeriodico;
 
     void aggiornaDalArchivio();
 

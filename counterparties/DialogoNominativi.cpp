@@ -36,13 +36,13 @@ DialogoNominativi::DialogoNominativi(ModuloDati *data, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(u"FrmNominativi"_s);
-    cxGrid1 = ui->cxGrid1;
+    Griglia = ui->cxGrid1;
     UsoDestinatario->setSql(usoDestinatario());
     UsoDestinatario->setFieldTypes({FieldDef::integer(u"Quante"_s)});
     preparaGriglia();
     m_data->TabDestinatari->setBeforeDeleteRule([this](TableCursor &cursor) { regolaCancellazioneNominativo(cursor); });
     // A counterparty still in use is refused before the user is asked to confirm.
-    cxGrid1->setDeleteCheck([this] { return cancellazioneConsentita(); });
+    Griglia->setDeleteCheck([this] { return cancellazioneConsentita(); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, &DialogoNominativi::chiudi);
     connect(ui->BitBtn10, &QPushButton::clicked, this, &DialogoNominativi::esportaNominativi);
 }
@@ -63,28 +63,28 @@ DialogoNominativi::~DialogoNominativi()
 
 void DialogoNominativi::preparaGriglia()
 {
-    cxGrid1->setDataSet(m_data->TabDestinatari);
-    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Nome"_s, Nome, u"Descrizione"_s, 187));
-    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Indirizzo"_s, u"Indirizzo"_s, u"Indirizzo"_s, 206));
-    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Localita"_s, u"Localita"_s, u"Località"_s, 139));
-    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Provincia"_s, u"Provincia"_s, u"Provincia"_s, 55));
-    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1CAP"_s, u"CAP"_s, u"CAP"_s, 47));
-    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Note"_s, Note, u"Note"_s));
-    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Telefono"_s, u"Telefono"_s, u"Telefono"_s));
-    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Cellulare"_s, u"Cellulare"_s, u"Cellulare"_s));
+    Griglia->setDataSet(m_data->TabDestinatari);
+    Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Nome"_s, Nome, u"Descrizione"_s, 187));
+    Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Indirizzo"_s, u"Indirizzo"_s, u"Indirizzo"_s, 206));
+    Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Localita"_s, u"Localita"_s, u"Località"_s, 139));
+    Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Provincia"_s, u"Provincia"_s, u"Provincia"_s, 55));
+    Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1CAP"_s, u"CAP"_s, u"CAP"_s, 47));
+    Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Note"_s, Note, u"Note"_s));
+    Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Telefono"_s, u"Telefono"_s, u"Telefono"_s));
+    Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Cellulare"_s, u"Cellulare"_s, u"Cellulare"_s));
 
-    cxGrid1->setEditing(true);
-    cxGrid1->setInserting(true);
-    cxGrid1->setDeleting(true);
-    cxGrid1->setDeleteConfirmation(u"Delete record?"_s);
-    cxGrid1->setNavigatorVisible(true);
-    cxGrid1->setNavigatorButtons(GridNavigator::First | GridNavigator::Prior | GridNavigator::Next
+    Griglia->setEditing(true);
+    Griglia->setInserting(true);
+    Griglia->setDeleting(true);
+    Griglia->setDeleteConfirmation(u"Delete record?"_s);
+    Griglia->setNavigatorVisible(true);
+    Griglia->setNavigatorButtons(GridNavigator::First | GridNavigator::Prior | GridNavigator::Next
                                  | GridNavigator::Last | GridNavigator::Insert | GridNavigator::Delete
                                  | GridNavigator::Edit | GridNavigator::Post | GridNavigator::Cancel);
-    cxGrid1->setFilterRowVisible(true);
-    cxGrid1->setFilterRowInfoText(u"Clicca qui per definire un filtro"_s);
-    cxGrid1->setNoDataText(u"<Nessun Clienti/Fonritore visualizzato>"_s);
-    cxGrid1->setSortColumn(u"cxGrid1DBTableView1Nome"_s);
+    Griglia->setFilterRowVisible(true);
+    Griglia->setFilterRowInfoText(u"Clicca qui per definire un filtro"_s);
+    Griglia->setNoDataText(u"<Nessun Clienti/Fonritore visualizzato>"_s);
+    Griglia->setSortColumn(u"cxGrid1DBTableView1Nome"_s);
 }
 
 void DialogoNominativi::showEvent(QShowEvent *event)
@@ -121,7 +121,7 @@ bool DialogoNominativi::salvaRigaInSospeso()
 {
     // What is still in a cell's editor belongs to the row as much as what
     // has reached the cursor.
-    cxGrid1->commitEditor();
+    Griglia->commitEditor();
     TableCursor *destinatari = m_data->TabDestinatari;
     if (!destinatari->isEditing())
         return true;
@@ -143,9 +143,9 @@ bool DialogoNominativi::salvaRigaInSospeso()
 
 void DialogoNominativi::togliFiltro()
 {
-    if (!cxGrid1->conditions().isEmpty()) {
-        cxGrid1->conditions().clear();
-        cxGrid1->applyConditions();
+    if (!Griglia->conditions().isEmpty()) {
+        Griglia->conditions().clear();
+        Griglia->applyConditions();
     }
     // Choice lists elsewhere read the cursor's visible rows: left narrowed,
     // it would hide counterparties from them.

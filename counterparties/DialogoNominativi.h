@@ -28,7 +28,7 @@ public:
     static QString testoCancellazioneRifiutata(const QString &nome, qint64 scadenze);
 
     std::unique_ptr<Ui::DialogoNominativi> ui;
-    DataGridView *cxGrid1;
+    DataGridView *Griglia;
     Query *UsoDestinatario;
 
 public Q_SLOTS:

@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 FinestraPromemoria::FinestraPromemoria(Query *controllaScade, HeldTimer *controlloPeriodico, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
     , ui(std::make_unique<Ui::FinestraPromemoria>())
-    , Timer1(new QTimer(this))
+    , ChiusuraAutomatica(new QTimer(this))
     , m_controllaScade(controllaScade)
     , m_controlloPeriodico(controlloPeriodico)
 {
@@ -32,16 +32,16 @@ FinestraPromemoria::FinestraPromemoria(Query *controllaScade, HeldTimer *control
     setObjectName(QStringLiteral("RicordaScadenze"));
     auto *gridLayout = new QVBoxLayout(ui->cxGrid1Host);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    cxGrid1 = new DataGridView(ui->cxGrid1Host);
-    cxGrid1->setObjectName(u"cxGrid1"_s);
-    gridLayout->addWidget(cxGrid1);
+    Elenco = new DataGridView(ui->cxGrid1Host);
+    Elenco->setObjectName(u"cxGrid1"_s);
+    gridLayout->addWidget(Elenco);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &FinestraPromemoria::chiudi);
     m_playAlarm = [this](const QString &file) { playAlarm(file); };
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(35000);
-    connect(Timer1, &QTimer::timeout, this, &FinestraPromemoria::chiusuraAutomaticaScaduta);
+    ChiusuraAutomatica->setObjectName(QStringLiteral("Timer1"));
+    ChiusuraAutomatica->setInterval(35000);
+    connect(ChiusuraAutomatica, &QTimer::timeout, this, &FinestraPromemoria::chiusuraAutomaticaScaduta);
     // Counting starts now, not when the window first appears.
-    Timer1->start();
+    ChiusuraAutomatica->start();
 }
 
 FinestraPromemoria::~FinestraPromemoria()
@@ -53,19 +53,19 @@ void FinestraPromemoria::setDataModule(ModuloDati *data)
 {
     using namespace Schema::Campo;
     m_data = data;
-    cxGrid1->setDataSet(m_controllaScade);
-    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Column1"_s, Data, u"Data Scadenza"_s, 80));
-    cxGrid1->addColumn(GridColumn::lookup(u"cxGrid1DBNominativo"_s, IDDestinatari, u"Nome"_s, data->TabDestinatari,
+    Elenco->setDataSet(m_controllaScade);
+    Elenco->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Column1"_s, Data, u"Data Scadenza"_s, 80));
+    Elenco->addColumn(GridColumn::lookup(u"cxGrid1DBNominativo"_s, IDDestinatari, u"Nome"_s, data->TabDestinatari,
                                           IDDestinatari, Nome, 150));
     GridColumn importo = GridColumn::plain(u"cxGrid1DBTImporto"_s, Importo, Importo, 85);
     importo.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    cxGrid1->addColumn(importo);
-    cxGrid1->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Column2"_s, Descrizione, Descrizione, 220));
-    cxGrid1->setEditing(false);
-    cxGrid1->setInserting(false);
-    cxGrid1->setDeleting(false);
-    cxGrid1->setNavigatorVisible(false);
-    cxGrid1->setFilterRowVisible(false);
+    Elenco->addColumn(importo);
+    Elenco->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Column2"_s, Descrizione, Descrizione, 220));
+    Elenco->setEditing(false);
+    Elenco->setInserting(false);
+    Elenco->setDeleting(false);
+    Elenco->setNavigatorVisible(false);
+    Elenco->setFilterRowVisible(false);
 }
 
 void FinestraPromemoria::setActivationTracker(ActivationTracker *tracker)
@@ -90,8 +90,8 @@ void FinestraPromemoria::attivata()
     const QFileInfo alarm(QDir::current().filePath(alarmFileName()));
     if (alarm.exists())
         m_playAlarm(alarm.absoluteFilePath());
-    if (!Timer1->isActive())
-        Timer1->start();
+    if (!ChiusuraAutomatica->isActive())
+        ChiusuraAutomatica->start();
     trattieniControllo(true);
 }
 
@@ -119,13 +119,13 @@ void FinestraPromemoria::playAlarm(const QString &file)
 
 void FinestraPromemoria::chiudi()
 {
-    Timer1->stop();
+    ChiusuraAutomatica->stop();
     close();
 }
 
 void FinestraPromemoria::chiusuraAutomaticaScaduta()
 {
-    Timer1->stop();
+    ChiusuraAutomatica->stop();
     close();
 }
 

@@ -38,8 +38,8 @@ public:
     static QString alarmFileName() { return QStringLiteral("Allarme.wav"); }
 
     std::unique_ptr<Ui::FinestraPromemoria> ui;
-    DataGridView *cxGrid1 = nullptr;
-    QTimer *Timer1;
+    DataGridView *Elenco = nullptr;
+    QTimer *ChiusuraAutomatica;
 
     void attivata();
     void chiudi();

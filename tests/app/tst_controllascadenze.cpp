@@ -84,9 +84,9 @@ private Q_SLOTS:
         QVERIFY(m_program->RicordaScadenze->isVisible());
 
         // Both lists write the year in full.
-        for (DataGridView *grid : {m_program->RicordaScadenze->cxGrid1, home->cxGrid1}) {
+        for (DataGridView *grid : {m_program->RicordaScadenze->Elenco, home->Elenco}) {
             const int column =
-                grid->columnIndex(grid == home->cxGrid1 ? u"cxGrid1DBData"_s : u"cxGrid1DBTableView1Column1"_s);
+                grid->columnIndex(grid == home->Elenco ? u"cxGrid1DBData"_s : u"cxGrid1DBTableView1Column1"_s);
             const QModelIndex cell = grid->model()->indexOfDataSetRow(grid->model()->shownRows().first(), column);
             QCOMPARE(cell.data().toString(), DateText::toShortText(cell.data(DataGridModel::RawValueRole).toDate()));
             QVERIFY(cell.data().toString().contains(u"2026"_s));

@@ -129,15 +129,15 @@ private Q_SLOTS:
         data->TabMovimenti->refresh();
         activate(home);
         home->ui->cxCheckScaduti->setChecked(true);
-        QCOMPARE(home->cxGrid1->model()->shownRows().size(), 1);
+        QCOMPARE(home->Elenco->model()->shownRows().size(), 1);
 
         // Nothing changes until the day does.
         home->CambioGiorno->check();
-        QCOMPARE(home->cxGrid1->model()->shownRows().size(), 1);
+        QCOMPARE(home->Elenco->model()->shownRows().size(), 1);
 
         Clock::setFixedNow(QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)));
         home->CambioGiorno->check();
-        QCOMPARE(home->cxGrid1->model()->shownRows().size(), 2);
+        QCOMPARE(home->Elenco->model()->shownRows().size(), 2);
     }
 
     void anArchiveThatCannotBeOpenedIsReportedOnceAndTheProgramRuns_data()
@@ -320,7 +320,7 @@ private Q_SLOTS:
                        "('2027-01-01', 1, 10000), ('2027-02-01', 1, 20000)"_s));
         data->TabMovimenti->refresh();
         activate(home);
-        const int listed = home->cxGrid1->model()->rowCount();
+        const int listed = home->Elenco->model()->rowCount();
         QVERIFY(listed > 0);
         const QString config = m_dir->filePath(u"Configura.txt"_s);
         QFile before(config);
@@ -356,16 +356,16 @@ private Q_SLOTS:
         if (choice == u"archive") {
             QVERIFY(nowConfig.contains(other.toUtf8()));
             QCOMPARE(home->ui->cxArchivioAperto->text(), other);
-            QCOMPARE(home->cxGrid1->model()->rowCount(), 0);
+            QCOMPARE(home->Elenco->model()->rowCount(), 0);
         } else {
             // A refused file leaves the archive in use, and its list, as they were.
             QCOMPARE(nowConfig, formerConfig);
             QCOMPARE(home->ui->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
             QCOMPARE(data->Connessione->dataSource(), m_dir->filePath(u"Archivio.mdb"_s));
-            QCOMPARE(home->cxGrid1->model()->rowCount(), listed);
+            QCOMPARE(home->Elenco->model()->rowCount(), listed);
             activate(m_program->Calendario);
             activate(home);
-            QCOMPARE(home->cxGrid1->model()->rowCount(), listed);
+            QCOMPARE(home->Elenco->model()->rowCount(), listed);
         }
     }
 

@@ -44,7 +44,7 @@ class TestFormNominativi : public QObject
     qint64 verdi = 0;
 
     TableCursor *destinatari() const { return f->data->TabDestinatari; }
-    DataGridView *grid() const { return dialog->cxGrid1; }
+    DataGridView *grid() const { return dialog->Griglia; }
     QTreeView *tree() const { return grid()->treeView(); }
     DataGridModel *model() const { return grid()->model(); }
 

@@ -55,8 +55,8 @@ private Q_SLOTS:
         QVERIFY(m_window->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(m_window->size(), QSize(556, 263));
         QCOMPARE(m_window->ui->BitBtn1->text(), u"Chiudi"_s);
-        QVERIFY(m_window->Timer1->isActive()); // counting from creation
-        QCOMPARE(m_window->Timer1->interval(), 35000);
+        QVERIFY(m_window->ChiusuraAutomatica->isActive()); // counting from creation
+        QCOMPARE(m_window->ChiusuraAutomatica->interval(), 35000);
     }
 
     void showingPlaysTheAlarmAndHoldsThePeriodicCheck()
@@ -78,7 +78,7 @@ private Q_SLOTS:
         m_window->show();
         QVERIFY(m_played.isEmpty());
         QVERIFY(!m_timerScadenze.isActive());
-        QVERIFY(m_window->Timer1->isActive());
+        QVERIFY(m_window->ChiusuraAutomatica->isActive());
     }
 
     void everyCloseRestoresThePeriodicCheckByTheSwitch_data()
@@ -110,7 +110,7 @@ private Q_SLOTS:
             m_window->close();
         QVERIFY(m_window->isHidden());
         QCOMPARE(m_timerScadenze.isActive(), !suppressed);
-        QCOMPARE(!m_window->Timer1->isActive(), timer1Stopped);
+        QCOMPARE(!m_window->ChiusuraAutomatica->isActive(), timer1Stopped);
     }
 
     void closingReleasesOnlyTheWindowsOwnHold()
