@@ -3,18 +3,19 @@
 #include "ui_FinestraPrincipale.h"
 
 #include "calendar/FinestraCalendario.h"
-#include "components/Clock.h"
+#include "components/app/ActivationTracker.h"
 #include "components/app/DayChangeWatcher.h"
 #include "components/app/HeldTimer.h"
-#include "components/app/ActivationTracker.h"
+#include "components/Clock.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
+#include "components/dialogs/Guard.h"
 #include "components/recordstore/Query.h"
 #include "counterparties/DialogoNominativi.h"
 #include "editing/DialogoScadenza.h"
 #include "list/ComandiScadenze.h"
-#include "list/ElencoScadenze.h"
 #include "list/DialogoCancellaScadenze.h"
+#include "list/ElencoScadenze.h"
 #include "list/FiltroScadenze.h"
 #include "reminders/FinestraPromemoria.h"
 #include "store/Comandi.h"
@@ -76,10 +77,10 @@ FinestraPrincipale::FinestraPrincipale(QWidget *parent)
     ControllaScade->setFieldTypes(Schema::movimenti().fields);
 
     TimerScadenze->setObjectName(u"TimerScadenze"_s);
-    connect(ControlloPeriodico, &HeldTimer::timeout, this, &FinestraPrincipale::intervalloTrascorso);
+    connect(ControlloPeriodico, &HeldTimer::timeout, this, Guard::slot(this, &FinestraPrincipale::intervalloTrascorso));
 
     CambioGiorno = new DayChangeWatcher(this);
-    connect(CambioGiorno, &DayChangeWatcher::dayChanged, this, &FinestraPrincipale::nuovoGiorno);
+    connect(CambioGiorno, &DayChangeWatcher::dayChanged, this, Guard::slot(this, &FinestraPrincipale::nuovoGiorno));
 
     buildTrayIcon();
     wireCommands();
@@ -94,57 +95,60 @@ void FinestraPrincipale::buildTrayIcon()
     IconaTray->setIcon(QIcon(u":/icons/tray-16.png"_s));
     IconaTray->icon().addFile(u":/icons/tray-24.png"_s);
     IconaTray->setToolTip(u"Gestione Scadenze"_s);
-    MenuTray->addAction(u"Visualizza Tempolibrio"_s, this, &FinestraPrincipale::apriProgramma);
-    MenuTray->addAction(u"Visualizza Calendario"_s, this, &FinestraPrincipale::mostraCalendario);
+    MenuTray->addAction(u"Visualizza Tempolibrio"_s, this, Guard::slot(this, &FinestraPrincipale::apriProgramma));
+    MenuTray->addAction(u"Visualizza Calendario"_s, this, Guard::slot(this, &FinestraPrincipale::mostraCalendario));
     MenuTray->addSeparator();
-    MenuTray->addAction(u"Chiudi programma"_s, this, &FinestraPrincipale::chiudiProgramma);
+    MenuTray->addAction(u"Chiudi programma"_s, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
     IconaTray->setContextMenu(MenuTray);
     connect(IconaTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A right click only opens the menu; the first click of a double
         // click has already restored the window.
         if (reason == QSystemTrayIcon::Trigger)
-            clicIconaTray();
+            Guard::run(this, [this] { clicIconaTray(); });
     });
 }
 
 void FinestraPrincipale::wireCommands()
 {
-    connect(ui->RiduciaIcona1, &QAction::triggered, this, &FinestraPrincipale::riduciAIcona);
-    connect(ui->Chiudi1, &QAction::triggered, this, &FinestraPrincipale::chiudiProgramma);
-    connect(ui->ApriArchivio1, &QAction::triggered, this, &FinestraPrincipale::apriArchivio);
-    connect(ui->BitBtn7, &QToolButton::clicked, this, &FinestraPrincipale::chiudiProgramma);
-    connect(ui->BitBtn6, &QToolButton::clicked, this, &FinestraPrincipale::mostraCalendario);
-    connect(ui->BitBtn1, &QToolButton::clicked, this, &FinestraPrincipale::aggiungiScadenza);
-    connect(ui->BitBtn2, &QToolButton::clicked, this, &FinestraPrincipale::modificaScadenza);
-    connect(ui->BtnRicorsivi, &QToolButton::clicked, this, &FinestraPrincipale::aggiungiRataSerie);
-    connect(ui->BitBtn5, &QToolButton::clicked, this, &FinestraPrincipale::mostraAnagrafica);
-    connect(ui->BitBtn3, &QToolButton::clicked, this, &FinestraPrincipale::cancellaScadenza);
-    connect(ui->BitBtn4, &QToolButton::clicked, this, &FinestraPrincipale::cambiaStatoScadenza);
-    connect(ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, &FinestraPrincipale::cancellaSerie);
-    connect(ui->Cancella1, &QAction::triggered, this, &FinestraPrincipale::cancellaFinoAData);
-    connect(ui->RitandoSegnaScade, &QComboBox::activated, this, &FinestraPrincipale::applicaIntervalloControllo);
-    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, &FinestraPrincipale::sospensioneControlloCambiata);
+    connect(ui->RiduciaIcona1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::riduciAIcona));
+    connect(ui->Chiudi1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
+    connect(ui->ApriArchivio1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::apriArchivio));
+    connect(ui->BitBtn7, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
+    connect(ui->BitBtn6, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraCalendario));
+    connect(ui->BitBtn1, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::aggiungiScadenza));
+    connect(ui->BitBtn2, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::modificaScadenza));
+    connect(ui->BtnRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::aggiungiRataSerie));
+    connect(ui->BitBtn5, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraAnagrafica));
+    connect(ui->BitBtn3, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaScadenza));
+    connect(ui->BitBtn4, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cambiaStatoScadenza));
+    connect(ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaSerie));
+    connect(ui->Cancella1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::cancellaFinoAData));
+    connect(ui->RitandoSegnaScade, &QComboBox::activated, this, Guard::slot(this, &FinestraPrincipale::applicaIntervalloControllo));
+    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::sospensioneControlloCambiata));
 }
 
 void FinestraPrincipale::wireFilterPanel()
 {
-    connect(ui->cxCheckChiusi, &QCheckBox::toggled, this, &FinestraPrincipale::nascondiChiusiCambiato);
-    connect(ui->cxCheckScaduti, &QCheckBox::toggled, this, &FinestraPrincipale::nascondiChiusiCambiato);
-    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, &FinestraPrincipale::nascondiChiusiCambiato);
-    connect(ui->cxCheckSoloChiusi, &QCheckBox::toggled, this, &FinestraPrincipale::soloChiusiCambiato);
-    connect(ui->cxComboFiltro, &QComboBox::currentIndexChanged, this, [this] { AttivaFiltro(true); });
+    connect(ui->cxCheckChiusi, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::nascondiChiusiCambiato));
+    connect(ui->cxCheckScaduti, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::nascondiChiusiCambiato));
+    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::nascondiChiusiCambiato));
+    connect(ui->cxCheckSoloChiusi, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::soloChiusiCambiato));
+    connect(ui->cxComboFiltro, &QComboBox::currentIndexChanged, this,
+            Guard::slot(this, [this] { AttivaFiltro(true); }));
     connect(Periodo, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
-            AttivaFiltro(true);
+            Guard::run(this, [this] { AttivaFiltro(true); });
     });
-    connect(ui->cxCheckCalendario, &QCheckBox::toggled, this, &FinestraPrincipale::filtroCalendarioCambiato);
-    connect(ui->cxDateNavigator1, &MonthCalendar::selectionChanged, this, &FinestraPrincipale::giorniSceltiCambiati);
+    connect(ui->cxCheckCalendario, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::filtroCalendarioCambiato));
+    connect(ui->cxDateNavigator1, &MonthCalendar::selectionChanged, this, [this](const QDate &primo, const QDate &ultimo) {
+        Guard::run(this, [&] { giorniSceltiCambiati(primo, ultimo); });
+    });
     // Under the days, not over the last week.
     ui->cxDateNavigator1->setFooterWidget(ui->ButtonOggi);
-    connect(ui->ButtonOggi, &QPushButton::clicked, this, &FinestraPrincipale::scegliOggi);
-    connect(ui->cxComboAccorpa, &QComboBox::currentIndexChanged, this, &FinestraPrincipale::accorpamentoCambiato);
-    connect(ui->BitBtn8, &QToolButton::clicked, this, &FinestraPrincipale::comprimiGruppi);
-    connect(ui->BitBtn9, &QToolButton::clicked, this, &FinestraPrincipale::espandiGruppi);
+    connect(ui->ButtonOggi, &QPushButton::clicked, this, Guard::slot(this, &FinestraPrincipale::scegliOggi));
+    connect(ui->cxComboAccorpa, &QComboBox::currentIndexChanged, this, Guard::slot(this, &FinestraPrincipale::accorpamentoCambiato));
+    connect(ui->BitBtn8, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::comprimiGruppi));
+    connect(ui->BitBtn9, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::espandiGruppi));
 }
 
 void FinestraPrincipale::setCalendario(FinestraCalendario *calendario)
@@ -156,8 +160,8 @@ void FinestraPrincipale::setDataModule(ModuloDati *data)
 {
     m_data = data;
     ElencoScadenze::configura(Elenco, data);
-    connect(Elenco, &DataGridView::focusedRecordChanged, this, &FinestraPrincipale::scadenzaCorrenteCambiata);
-    connect(Elenco, &DataGridView::doubleClicked, this, &FinestraPrincipale::doppioClicElenco);
+    connect(Elenco, &DataGridView::focusedRecordChanged, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
+    connect(Elenco, &DataGridView::doubleClicked, this, Guard::slot(this, &FinestraPrincipale::doppioClicElenco));
     scadenzaCorrenteCambiata();
 }
 
@@ -177,7 +181,7 @@ void FinestraPrincipale::onWindowActivated(QWidget *window, QWidget *previous)
     // Only coming from another window of ours (or the very first showing)
     // counts: not a dialog closing, not the program getting the focus back.
     if (window == this && previous != this)
-        attivata();
+        Guard::run(this, [this] { attivata(); });
 }
 
 void FinestraPrincipale::attivata()

@@ -1,5 +1,6 @@
 #include "calendar/FinestraCalendario.h"
 
+#include "components/dialogs/Guard.h"
 #include "store/ModuloDati.h"
 
 #include <QCloseEvent>
@@ -14,7 +15,7 @@ FinestraCalendario::FinestraCalendario(QWidget *parent) : QMainWindow(parent), A
     resize(1008, 700);
     AggiornamentoPeriodico->setObjectName(QStringLiteral("tmUpdate"));
     AggiornamentoPeriodico->setInterval(30000);
-    connect(AggiornamentoPeriodico, &QTimer::timeout, this, &FinestraCalendario::aggiornaDalArchivio);
+    connect(AggiornamentoPeriodico, &QTimer::timeout, this, Guard::slot(this, &FinestraCalendario::aggiornaDalArchivio));
     AggiornamentoPeriodico->start();
 }
 

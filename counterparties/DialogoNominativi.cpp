@@ -2,10 +2,11 @@
 
 #include "ui_DialogoNominativi.h"
 
-#include "components/Errors.h"
 #include "components/app/WindowPlacement.h"
 #include "components/datagrid/DataGridView.h"
+#include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/Errors.h"
 #include "components/recordstore/Query.h"
 #include "store/ModuloDati.h"
 #include "store/Schema.h"
@@ -43,8 +44,8 @@ DialogoNominativi::DialogoNominativi(ModuloDati *data, QWidget *parent)
     m_data->TabDestinatari->setBeforeDeleteRule([this](TableCursor &cursor) { regolaCancellazioneNominativo(cursor); });
     // A counterparty still in use is refused before the user is asked to confirm.
     Griglia->setDeleteCheck([this] { return cancellazioneConsentita(); });
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &DialogoNominativi::chiudi);
-    connect(ui->BitBtn10, &QPushButton::clicked, this, &DialogoNominativi::esportaNominativi);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, Guard::slot(this, &DialogoNominativi::chiudi));
+    connect(ui->BitBtn10, &QPushButton::clicked, this, Guard::slot(this, &DialogoNominativi::esportaNominativi));
 }
 
 DialogoNominativi::~DialogoNominativi()
@@ -109,11 +110,7 @@ void DialogoNominativi::done(int result)
 {
     if (!salvaRigaInSospeso())
         return;
-    try {
-        togliFiltro();
-    } catch (const Error &e) {
-        MessageBox::error(this, e.message());
-    }
+    Guard::run(this, [this] { togliFiltro(); });
     QDialog::done(result);
 }
 
@@ -125,20 +122,14 @@ bool DialogoNominativi::salvaRigaInSospeso()
     TableCursor *destinatari = m_data->TabDestinatari;
     if (!destinatari->isEditing())
         return true;
-    try {
+    return Guard::run(this, [destinatari] {
         // As when moving to another row: an untouched new row is dropped,
         // never saved as an empty counterparty.
         if (destinatari->isModified())
             destinatari->post();
         else
             destinatari->cancel();
-    } catch (const Error &e) {
-        MessageBox::error(this, e.message());
-        return false;
-    } catch (const SilentAbort &) {
-        return false;
-    }
-    return true;
+    });
 }
 
 void DialogoNominativi::togliFiltro()

@@ -3,10 +3,11 @@
 #include "ui_DialogoScadenza.h"
 
 #include "components/Clock.h"
-#include "components/Errors.h"
 #include "components/datagrid/GridItemDelegate.h"
 #include "components/datagrid/GridTreeView.h"
+#include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/Errors.h"
 #include "components/recordstore/TableCursor.h"
 #include "editing/DateSerie.h"
 #include "editing/SerieScadenze.h"
@@ -145,18 +146,6 @@ DialogoScadenza::~DialogoScadenza()
     delete ui;
 }
 
-bool DialogoScadenza::esegui(const std::function<void()> &step)
-{
-    try {
-        step();
-        return true;
-    } catch (const Error &e) {
-        MessageBox::error(this, e.message());
-    } catch (const SilentAbort &) {
-    }
-    return false;
-}
-
 void DialogoScadenza::preparaLegami()
 {
     auto testo = [this](QLineEdit *box, const QString &field) {
@@ -177,7 +166,7 @@ void DialogoScadenza::preparaLegami()
                          },
                          [this, box, field] { scriviData(field, box); }});
         connect(box, &DateBox::datePicked, this, [this, box, field] {
-            esegui([&] { scriviData(field, box); });
+            Guard::run(this, [&] { scriviData(field, box); });
         });
     };
 
@@ -203,7 +192,7 @@ void DialogoScadenza::preparaLegami()
                              scriviCampo(IDDestinatari, ui->DesDestinatario->itemData(index));
                      }});
     connect(ui->DesDestinatario, &QComboBox::activated, this, [this](int index) {
-        esegui([&] { scriviCampo(IDDestinatari, ui->DesDestinatario->itemData(index)); });
+        Guard::run(this, [&] { scriviCampo(IDDestinatari, ui->DesDestinatario->itemData(index)); });
     });
     testo(ui->DesDescrizione, Descrizione);
     m_legami.append({ui->cxDBCurrencyImporto,
@@ -233,7 +222,7 @@ void DialogoScadenza::preparaLegami()
                      },
                      {}});
     connect(ui->cxDBLookupCadenza, &QComboBox::activated, this, [this](int index) {
-        esegui([&] { scriviCampo(IDCadenze, ui->cxDBLookupCadenza->itemData(index)); });
+        Guard::run(this, [&] { scriviCampo(IDCadenze, ui->cxDBLookupCadenza->itemData(index)); });
     });
     data(ui->DataSaldo, DataSaldo);
 
@@ -250,7 +239,7 @@ bool DialogoScadenza::eventFilter(QObject *watched, QEvent *event)
             // Whatever happened, the control shows the record afterwards: a
             // value that could not be written is not left on screen as if it
             // had been.
-            esegui(legame.lascia);
+            Guard::run(this, legame.lascia);
             if (m_caricamentoSospeso == 0)
                 legame.carica();
             break;
@@ -266,7 +255,7 @@ bool DialogoScadenza::lasciaControlloAttivo()
     QWidget *focus = focusWidget();
     for (const Legame &legame : std::as_const(m_legami)) {
         if (legame.controllo == focus && legame.lascia) {
-            const bool scritto = esegui(legame.lascia);
+            const bool scritto = Guard::run(this, legame.lascia);
             // Still focused, the box would keep what was typed; it shows
             // the record, as it does once left.
             if (auto *box = qobject_cast<QLineEdit *>(legame.controllo))
@@ -372,11 +361,11 @@ void DialogoScadenza::showEvent(QShowEvent *event)
     m_salvato = false;
     m_aperturaFallita = false;
     centraSulloSchermo();
-    if (!esegui([this] { preparaApertura(); })) {
+    if (!Guard::run(this, [this] { preparaApertura(); })) {
         // A dialog that could not set up its record is of no use; it goes
         // away as soon as the modal loop runs, leaving nothing pending.
         m_aperturaFallita = true;
-        esegui([this] { annullaModifiche(); });
+        Guard::run(this, [this] { annullaModifiche(); });
         QTimer::singleShot(0, this, [this] { QDialog::done(Rejected); });
     }
 }
@@ -434,7 +423,7 @@ void DialogoScadenza::salva()
     // as the value it replaced.
     if (!lasciaControlloAttivo())
         return;
-    const bool salvato = esegui([this] {
+    const bool salvato = Guard::run(this, [this] {
         if (m_salvato)
             return; // saved before; only the closing step was refused
         const SospendiCaricamento sospeso(m_caricamentoSospeso);
@@ -455,7 +444,7 @@ void DialogoScadenza::annullaModifiche()
 
 void DialogoScadenza::annulla()
 {
-    esegui([this] { annullaModifiche(); });
+    Guard::run(this, [this] { annullaModifiche(); });
     done(Rejected);
 }
 
@@ -466,7 +455,7 @@ void DialogoScadenza::reject()
 
 void DialogoScadenza::done(int result)
 {
-    if (m_aperto && !m_aperturaFallita && !esegui([this] { SommaAcconti(); })) {
+    if (m_aperto && !m_aperturaFallita && !Guard::run(this, [this] { SommaAcconti(); })) {
         caricaTutto();
         return;
     }
@@ -498,7 +487,7 @@ void DialogoScadenza::SommaAcconti()
 
 void DialogoScadenza::tipoScelto(int id)
 {
-    esegui([&] {
+    Guard::run(this, [&] {
         scriviCampo(TipoScadenza, id);
         if (TabMovimenti->isNull(Importo))
             return;
@@ -543,7 +532,7 @@ void DialogoScadenza::cadenzaCambiata(int index)
 void DialogoScadenza::mostraAnagrafica()
 {
     if (apriAnagrafica)
-        esegui([this] { apriAnagrafica(this); });
+        Guard::run(this, [this] { apriAnagrafica(this); });
     caricaDestinatari();
 }
 
@@ -601,7 +590,7 @@ void DialogoScadenza::aggiornaNavigatore()
 
 void DialogoScadenza::cancellaAcconto()
 {
-    esegui([this] {
+    Guard::run(this, [this] {
         if (!ui->cxGrid1->isEnabled() || !TabAcconti->isOpen() || TabAcconti->currentRow() < 0)
             return;
         TabAcconti->deleteRecord();

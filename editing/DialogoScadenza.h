@@ -85,9 +85,6 @@ private:
     void scriviData(const QString &field, DateBox *box);
     void annullaModifiche();
     void centraSulloSchermo();
-    // Runs a step the way the application's error handler would: an Error
-    // is shown, a refusal has shown its own message. False when it failed.
-    bool esegui(const std::function<void()> &step);
 
     Ui::DialogoScadenza *ui;
     QPointer<ModuloDati> m_data;

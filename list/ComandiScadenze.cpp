@@ -26,12 +26,19 @@ void cambiaStato(QWidget *parent, ModuloDati *data)
         return;
     TableCursor *t = data->TabMovimenti;
     t->edit();
-    t->setValue(DataSaldo, Clock::today());
-    const bool saldata = !t->asBoolean(Saldata);
-    t->setValue(Saldata, saldata);
-    if (!saldata)
-        t->setValue(DataSaldo, QVariant());
-    t->post();
+    try {
+        t->setValue(DataSaldo, Clock::today());
+        const bool saldata = !t->asBoolean(Saldata);
+        t->setValue(Saldata, saldata);
+        if (!saldata)
+            t->setValue(DataSaldo, QVariant());
+        t->post();
+    } catch (...) {
+        // A state that was not saved must not stay on show, nor be saved
+        // by whatever moves the cursor next.
+        t->cancel();
+        throw;
+    }
 }
 
 void cancellaScadenza(QWidget *parent, ModuloDati *data)

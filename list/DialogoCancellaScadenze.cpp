@@ -3,6 +3,7 @@
 #include "ui_DialogoCancellaScadenze.h"
 
 #include "components/Clock.h"
+#include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/editors/DateBox.h"
 #include "components/recordstore/Query.h"
@@ -18,7 +19,7 @@ DialogoCancellaScadenze::DialogoCancellaScadenze(ModuloDati *data, QWidget *pare
 {
     ui->setupUi(this);
     ADOQueryNScadenze->setSql(Comandi::cancellaFinoA());
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &DialogoCancellaScadenze::cancella);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, Guard::slot(this, &DialogoCancellaScadenze::cancella));
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
 

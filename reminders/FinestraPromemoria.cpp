@@ -6,6 +6,7 @@
 #include "components/app/HeldTimer.h"
 #include "components/app/WindowPlacement.h"
 #include "components/datagrid/DataGridView.h"
+#include "components/dialogs/Guard.h"
 #include "components/recordstore/Query.h"
 #include "store/ModuloDati.h"
 #include "store/Schema.h"
@@ -35,11 +36,11 @@ FinestraPromemoria::FinestraPromemoria(Query *controllaScade, HeldTimer *control
     Elenco = new DataGridView(ui->cxGrid1Host);
     Elenco->setObjectName(u"cxGrid1"_s);
     gridLayout->addWidget(Elenco);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &FinestraPromemoria::chiudi);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, Guard::slot(this, &FinestraPromemoria::chiudi));
     m_playAlarm = [this](const QString &file) { playAlarm(file); };
     ChiusuraAutomatica->setObjectName(QStringLiteral("Timer1"));
     ChiusuraAutomatica->setInterval(35000);
-    connect(ChiusuraAutomatica, &QTimer::timeout, this, &FinestraPromemoria::chiusuraAutomaticaScaduta);
+    connect(ChiusuraAutomatica, &QTimer::timeout, this, Guard::slot(this, &FinestraPromemoria::chiusuraAutomaticaScaduta));
     // Counting starts now, not when the window first appears.
     ChiusuraAutomatica->start();
 }

@@ -36,4 +36,12 @@ auto slot(QWidget *parent, Handler handler)
     return [parent, handler] { run(parent, handler); };
 }
 
+// The same for a window's own handler: connect(button, &QPushButton::clicked,
+// this, Guard::slot(this, &Window::handler)).
+template<typename Window>
+auto slot(Window *window, void (Window::*handler)())
+{
+    return [window, handler] { run(window, [&] { (window->*handler)(); }); };
+}
+
 }

@@ -86,15 +86,19 @@ private Q_SLOTS:
         QVERIFY(MessageBox::takeShown().isEmpty()); // no confirmation
     }
 
-    void settlingAnIncompleteDeadlineIsRefusedAndStaysPending()
+    void aRefusedSettlementLeavesTheDeadlineAsItWas()
     {
         QSqlQuery q(f->data->Connessione->database());
         QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, Importo) VALUES ('2026-12-01', 10000)"_s));
         f->data->TabMovimenti->refresh();
         QVERIFY_THROWS_EXCEPTION(SilentAbort, ComandiScadenze::cambiaStato(nullptr, f->data.get()));
         QCOMPARE(MessageBox::takeShown().first().text, u"E\u00B4 necessario inserire il destinatario."_s);
-        QCOMPARE(f->data->TabMovimenti->state(), DataSet::State::Edit);
-        QVERIFY(f->data->TabMovimenti->asBoolean(Saldata));
+        // Nothing pending that the next move of the cursor would try to save
+        // again, and the list does not show a settlement that never happened.
+        QCOMPARE(f->data->TabMovimenti->state(), DataSet::State::Browse);
+        QVERIFY(!f->data->TabMovimenti->asBoolean(Saldata));
+        QVERIFY(f->data->TabMovimenti->isNull(DataSaldo));
+        QCOMPARE(count(u"SELECT count(*) FROM Movimenti WHERE Saldata = 1"_s), 0);
     }
 
     void deleteAsksAndTakesThePartialPayments()
