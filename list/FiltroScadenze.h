@@ -17,6 +17,7 @@ inline const QString ColonnaNome = QStringLiteral("cxGrid1DBNome");
 inline const QString ColonnaAnnoMese = QStringLiteral("cxGrid1DBAnnoMese");
 inline const QString ColonnaAnno = QStringLiteral("cxGrid1DBAnno");
 
+// What the side panel shows: the boxes, the choices and the days picked.
 struct StatoPannello
 {
     bool nonChiusi = false;   // cxCheckChiusi

@@ -14,6 +14,7 @@ enum class Answer { Yes, No };
 
 enum class Kind { Information, Notice, Error, Question };
 
+// One message box as test mode recorded it.
 struct Shown
 {
     Kind kind;

@@ -13,6 +13,7 @@
 // zero date, false or empty text as they need.
 enum class FieldType { Integer, Date, DateTime, Currency, Boolean, Text };
 
+// One column of a table: its name, how its values are held, and its limits.
 struct FieldDef
 {
     QString name;

@@ -1,3 +1,4 @@
+#include "PinnedClock.h"
 #include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "components/Clock.h"
@@ -24,6 +25,7 @@ class TestControllaScadenze : public QObject
 {
     Q_OBJECT
 
+    std::optional<PinnedClock> m_clock;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Tempolibrio> m_program;
 
@@ -59,7 +61,7 @@ private Q_SLOTS:
     {
         Q_INIT_RESOURCE(icons);
         MessageBox::setTestMode(true);
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(23, 59)));
+        m_clock.emplace(QDateTime(QDate(2026, 12, 16), QTime(23, 59)));
         m_dir = std::make_unique<QTemporaryDir>();
     }
 
@@ -67,7 +69,7 @@ private Q_SLOTS:
     {
         m_program.reset();
         m_dir.reset();
-        Clock::setFixedNow({});
+        m_clock.reset();
     }
 
     void listsOpenDeadlinesDueTodayOrEarlier()

@@ -1,3 +1,4 @@
+#include "PinnedClock.h"
 #include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "calendar/FinestraCalendario.h"
@@ -31,6 +32,7 @@ class TestHomePage : public QObject
 {
     Q_OBJECT
 
+    std::optional<PinnedClock> m_clock;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Tempolibrio> m_program;
 
@@ -53,7 +55,7 @@ private Q_SLOTS:
     {
         Q_INIT_RESOURCE(icons);
         MessageBox::setTestMode(true);
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        m_clock.emplace(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
         m_dir = std::make_unique<QTemporaryDir>();
     }
 
@@ -61,7 +63,7 @@ private Q_SLOTS:
     {
         m_program.reset();
         m_dir.reset();
-        Clock::setFixedNow({});
+        m_clock.reset();
         MessageBox::setTestMode(false);
     }
 
@@ -118,7 +120,7 @@ private Q_SLOTS:
 
     void theListFollowsTheCalendarWhenTheDayTurns()
     {
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30)));
+        m_clock->moveTo(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30)));
         start();
         ModuloDati *data = m_program->DataModule1;
         FinestraPrincipale *home = m_program->HomePage;
@@ -135,7 +137,7 @@ private Q_SLOTS:
         home->CambioGiorno->check();
         QCOMPARE(home->Elenco->model()->shownRows().size(), 1);
 
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)));
+        m_clock->moveTo(QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)));
         home->CambioGiorno->check();
         QCOMPARE(home->Elenco->model()->shownRows().size(), 2);
     }

@@ -144,7 +144,6 @@ private Q_SLOTS:
     void init()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
         f = std::make_unique<ArchiveFixture>();
         rossi = f->addCounterparty(u"Rossi Srl"_s);
         bianchi = f->addCounterparty(u"Bianchi Spa"_s);
@@ -154,7 +153,6 @@ private Q_SLOTS:
     {
         dlg.reset();
         f.reset();
-        Clock::setFixedNow({});
     }
 
     void openingState_data()

@@ -47,14 +47,12 @@ class TestSerieScadenze : public QObject
 private Q_SLOTS:
     void init()
     {
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
         f = std::make_unique<ArchiveFixture>();
     }
 
     void cleanup()
     {
         f.reset();
-        Clock::setFixedNow({});
     }
 
     void addsOneStepAfterTheHighestInstalment_data()

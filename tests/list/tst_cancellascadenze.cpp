@@ -43,14 +43,12 @@ private Q_SLOTS:
 
     void init()
     {
-        Clock::setFixedNow(QDateTime(QDate(2026, 3, 31), QTime(8, 0)));
-        f = std::make_unique<ArchiveFixture>();
+        f = std::make_unique<ArchiveFixture>(QDateTime(QDate(2026, 3, 31), QTime(8, 0)));
     }
 
     void cleanup()
     {
         f.reset();
-        Clock::setFixedNow({});
     }
 
     void proposesOneCalendarMonthBack_data()
@@ -67,7 +65,7 @@ private Q_SLOTS:
     {
         QFETCH(QDate, today);
         QFETCH(QDate, proposed);
-        Clock::setFixedNow(today.startOfDay());
+        f->clock.moveTo(today.startOfDay());
         DialogoCancellaScadenze dialog(f->data.get());
         dialog.show();
         QCOMPARE(dialog.ui->cxDataScadenze->date(), proposed);

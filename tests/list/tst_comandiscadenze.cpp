@@ -44,14 +44,12 @@ class TestComandiScadenze : public QObject
 private Q_SLOTS:
     void init()
     {
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
         f = std::make_unique<ArchiveFixture>();
     }
 
     void cleanup()
     {
         f.reset();
-        Clock::setFixedNow({});
     }
 
     void guardedCommandsStopOnAnEmptyTable()

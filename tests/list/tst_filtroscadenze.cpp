@@ -60,7 +60,7 @@ class TestFiltroScadenze : public QObject
 
     void apply(const Stato &stato, const QDate &today)
     {
-        Clock::setFixedNow(today.startOfDay());
+        f->clock.moveTo(today.startOfDay());
         m_grid->conditions().clear();
         for (const GridCondition &c : FiltroScadenze::condizioni(stato, today, QLocale(QLocale::Italian, QLocale::Italy)))
             m_grid->conditions().add(c);
@@ -93,7 +93,6 @@ private Q_SLOTS:
     {
         m_grid.reset();
         f.reset();
-        Clock::setFixedNow({});
     }
 
     void dateWindows_data()

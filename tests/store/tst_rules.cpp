@@ -28,14 +28,12 @@ class TestRules : public QObject
 private Q_SLOTS:
     void init()
     {
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
         f = std::make_unique<ArchiveFixture>();
     }
 
     void cleanup()
     {
         f.reset();
-        Clock::setFixedNow({});
     }
 
     void saveIsRefusedWithTheFirstMissingValue_data()

@@ -10,7 +10,7 @@ void wireMessages(ModuloDati &data)
     data.informa = [](const QString &text) { MessageBox::information(nullptr, text); };
 }
 
-ArchiveFixture::ArchiveFixture()
+ArchiveFixture::ArchiveFixture(const QDateTime &now) : clock(now)
 {
     MessageBox::setTestMode(true);
     data = std::make_unique<ModuloDati>(dir.path());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PinnedClock.h"
 #include "store/ModuloDati.h"
 
 #include <QTemporaryDir>
@@ -11,10 +12,10 @@
 void wireMessages(ModuloDati &data);
 
 // A program folder of its own with a data module started on a fresh default
-// archive, message boxes recorded instead of shown.
+// archive, the clock pinned and message boxes recorded instead of shown.
 struct ArchiveFixture
 {
-    ArchiveFixture();
+    explicit ArchiveFixture(const QDateTime &now = PinnedClock::standard());
     ~ArchiveFixture();
 
     QString folder() const { return dir.path(); }
@@ -25,6 +26,7 @@ struct ArchiveFixture
     qint64 addCounterparty(const QString &name);
     void addPartialPayment(qint64 amountUnits);
 
+    PinnedClock clock;
     QTemporaryDir dir;
     std::unique_ptr<ModuloDati> data;
 };
