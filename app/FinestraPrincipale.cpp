@@ -22,9 +22,12 @@
 #include "store/ModuloDati.h"
 #include "store/Schema.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -49,7 +52,7 @@ FinestraPrincipale::FinestraPrincipale(QWidget *parent)
     , ControllaScade(new Query(nullptr, this))
     , IconaTray(new QSystemTrayIcon(this))
     , MenuTray(new QMenu(this))
-    , Periodo(new QButtonGroup(this))
+    , SceltaPeriodo(new QButtonGroup(this))
 {
     ui->setupUi(this);
     Elenco = new DataGridView(ui->Panel2);
@@ -62,7 +65,7 @@ FinestraPrincipale::FinestraPrincipale(QWidget *parent)
     const QList<QRadioButton *> radios{ui->NumFiltro0, ui->NumFiltro1, ui->NumFiltro2, ui->NumFiltro3,
                                        ui->NumFiltro4, ui->NumFiltro5, ui->NumFiltro6, ui->NumFiltro7};
     for (int i = 0; i < radios.size(); ++i)
-        Periodo->addButton(radios[i], i);
+        SceltaPeriodo->addButton(radios[i], i);
     // The series buttons show only while a series member is focused.
     ui->BtnRicorsivi->setVisible(false);
     ui->BtnCancellaRicorsivi->setVisible(false);
@@ -82,6 +85,7 @@ FinestraPrincipale::FinestraPrincipale(QWidget *parent)
     CambioGiorno = new DayChangeWatcher(this);
     connect(CambioGiorno, &DayChangeWatcher::dayChanged, this, Guard::slot(this, &FinestraPrincipale::nuovoGiorno));
 
+    preparaImpostazioni();
     buildTrayIcon();
     wireCommands();
     wireFilterPanel();
@@ -89,6 +93,71 @@ FinestraPrincipale::FinestraPrincipale(QWidget *parent)
 }
 
 FinestraPrincipale::~FinestraPrincipale() = default;
+
+void FinestraPrincipale::preparaImpostazioni()
+{
+    SettingsStore &store = m_impostazioni;
+    auto casella = [&store](QAbstractButton *box) {
+        store.addBoolean(box->objectName(), u"Checked"_s, [box] { return box->isChecked(); },
+                         [box](bool on) { box->setChecked(on); });
+    };
+    auto elenco = [&store](QComboBox *combo) {
+        // The same index again would clear the text of an editable list
+        // showing none of its items.
+        store.addInteger(combo->objectName(), u"ItemIndex"_s, -1, combo->count() - 1,
+                         [combo] { return combo->currentIndex(); }, [combo](qint64 index) {
+                             if (index != combo->currentIndex())
+                                 combo->setCurrentIndex(int(index));
+                         });
+    };
+    auto colonna = [this, &store](const QString &nome) {
+        store.addInteger(nome, u"Width"_s, 0, 10000, [this, nome] { return Elenco->columnWidth(nome); },
+                         [this, nome](qint64 width) { Elenco->setColumnWidth(nome, int(width)); });
+    };
+    QAction *avvio = ui->AvvioAutomatico;
+    store.addBoolean(avvio->objectName(), u"Checked"_s, [avvio] { return avvio->isChecked(); },
+                     [avvio](bool on) { avvio->setChecked(on); });
+    const QList<QAbstractButton *> caselle{ui->CheckNoScadenze, ui->cxCheckCalendario, ui->cxCheckChiusi,
+                                           ui->cxCheckScaduti, ui->cxCheckSoloChiusi};
+    for (QAbstractButton *box : caselle)
+        casella(box);
+    elenco(ui->cxComboAccorpa);
+    elenco(ui->cxComboFiltro);
+    for (const QString &nome : {u"cxGrid1DBData"_s, u"cxGrid1DBDescrizione"_s, u"cxGrid1DBImiporto"_s, u"cxGrid1DBNome"_s})
+        colonna(nome);
+    const QString finestra = objectName();
+    store.addInteger(finestra, u"Height"_s, 0, 100000, [this] { return height(); },
+                     [this](qint64 altezza) { resize(width(), int(altezza)); });
+    store.addInteger(finestra, u"Width"_s, 0, 100000, [this] { return width(); },
+                     [this](qint64 larghezza) { resize(int(larghezza), height()); });
+    store.addState(finestra, u"WindowState"_s, {u"wsNormal"_s, u"wsMinimized"_s, u"wsMaximized"_s},
+                   [this] { return isMaximized() ? 2 : isMinimized() ? 1 : 0; },
+                   [this](int stato) {
+                       setWindowState(stato == 2 ? Qt::WindowMaximized : stato == 1 ? Qt::WindowMinimized
+                                                                                    : Qt::WindowNoState);
+                   });
+    store.addInteger(u"NumFiltro"_s, u"ItemIndex"_s, -1, SceltaPeriodo->buttons().size() - 1,
+                     [this] { return SceltaPeriodo->checkedId(); }, [this](qint64 id) {
+                         if (QAbstractButton *scelto = SceltaPeriodo->button(int(id)))
+                             scelto->setChecked(true);
+                     });
+    elenco(ui->RitandoSegnaScade);
+}
+
+QString FinestraPrincipale::fileImpostazioni()
+{
+    return QDir::current().filePath(u"cxPropertiesStore2"_s);
+}
+
+void FinestraPrincipale::ripristinaImpostazioni()
+{
+    m_impostazioni.restore(fileImpostazioni());
+}
+
+void FinestraPrincipale::salvaImpostazioni() const
+{
+    m_impostazioni.save(fileImpostazioni());
+}
 
 void FinestraPrincipale::buildTrayIcon()
 {
@@ -135,7 +204,7 @@ void FinestraPrincipale::wireFilterPanel()
     connect(ui->cxCheckSoloChiusi, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::soloChiusiCambiato));
     connect(ui->cxComboFiltro, &QComboBox::currentIndexChanged, this,
             Guard::slot(this, [this] { AttivaFiltro(true); }));
-    connect(Periodo, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    connect(SceltaPeriodo, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             Guard::run(this, [this] { AttivaFiltro(true); });
     });
@@ -224,7 +293,7 @@ void FinestraPrincipale::AttivaFiltro(bool svuota)
     stato.soloChiusi = ui->cxCheckSoloChiusi->isChecked();
     stato.soloScaduti = ui->cxCheckScaduti->isChecked();
     stato.visualizza = ui->cxComboFiltro->currentIndex();
-    stato.periodo = Periodo->checkedId();
+    stato.periodo = SceltaPeriodo->checkedId();
     stato.calendario = ui->cxCheckCalendario->isChecked();
     stato.primoGiorno = m_primoGiorno;
     stato.ultimoGiorno = m_ultimoGiorno;

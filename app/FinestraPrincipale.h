@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include "components/settings/SettingsStore.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -47,11 +49,19 @@ public:
     Query *ControllaScade;
     QSystemTrayIcon *IconaTray;
     QMenu *MenuTray;
-    QButtonGroup *Periodo;
+    QButtonGroup *SceltaPeriodo;
     DataGridView *Elenco;
     DayChangeWatcher *CambioGiorno;
 
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }
+
+    // The choices kept from one run to the next in "cxPropertiesStore2", in
+    // the working directory. Restoring runs the controls' change handling as
+    // a user's change would; it needs the list's columns, so it comes once
+    // the data module is known and before the archive is opened.
+    static QString fileImpostazioni();
+    void ripristinaImpostazioni();
+    void salvaImpostazioni() const;
 
     void attivata();
     void riduciAIcona();
@@ -94,6 +104,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void preparaImpostazioni();
     bool archivioAperto() const;
     void buildTrayIcon();
     void wireCommands();
@@ -107,6 +118,7 @@ private:
     ModuloDati *m_data = nullptr;
     FinestraPromemoria *m_ricorda = nullptr;
     bool m_firstActivationDone = false;
+    SettingsStore m_impostazioni;
     QDate m_primoGiorno;
     QDate m_ultimoGiorno;
 };

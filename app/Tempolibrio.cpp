@@ -4,6 +4,7 @@
 #include "calendar/FinestraCalendario.h"
 #include "components/Errors.h"
 #include "components/app/ActivationTracker.h"
+#include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
 #include "reminders/FinestraPromemoria.h"
 #include "store/ModuloDati.h"
@@ -30,12 +31,10 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
     DataModule1->informa = [](const QString &testo) { MessageBox::information(nullptr, testo); };
     DataModule1->setOverdueQuery(HomePage->ControllaScade);
     HomePage->setDataModule(DataModule1);
+    // A saved value that cannot be taken is told; the ones after it are not restored.
+    Guard::run(nullptr, [this] { HomePage->ripristinaImpostazioni(); });
     Calendario->setDataModule(DataModule1);
-    try {
-        DataModule1->apriAllAvvio();
-    } catch (const Error &e) {
-        MessageBox::error(nullptr, e.message());
-    }
+    Guard::run(nullptr, [this] { DataModule1->apriAllAvvio(); });
 
     RicordaScadenze = new FinestraPromemoria(HomePage->ControllaScade, HomePage->ControlloPeriodico, HomePage);
     RicordaScadenze->setDataModule(DataModule1);

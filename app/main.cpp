@@ -2,7 +2,9 @@
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
 #include "components/app/MemoryTuning.h"
+#include "components/app/QuitOnSignal.h"
 #include "components/app/WindowPlacement.h"
+#include "components/dialogs/Guard.h"
 
 int main(int argc, char *argv[])
 {
@@ -16,5 +18,9 @@ int main(int argc, char *argv[])
     Tempolibrio program(QCoreApplication::applicationDirPath());
     centreOnScreen(program.HomePage);
     program.HomePage->show();
-    return app.exec();
+    quitOnTerminationSignals();
+    const int result = app.exec();
+    // Only an orderly end gets here: a crash keeps the settings of the last one.
+    Guard::run(nullptr, [&] { program.HomePage->salvaImpostazioni(); });
+    return result;
 }

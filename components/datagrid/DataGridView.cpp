@@ -209,6 +209,16 @@ int DataGridView::columnIndex(const QString &name) const
     return m_model->columnIndex(name);
 }
 
+int DataGridView::columnWidth(const QString &name) const
+{
+    return m_tree->columnWidth(requireColumn(name));
+}
+
+void DataGridView::setColumnWidth(const QString &name, int width)
+{
+    m_tree->setColumnWidth(requireColumn(name), width);
+}
+
 int DataGridView::requireColumn(const QString &name) const
 {
     const int index = m_model->columnIndex(name);

@@ -42,6 +42,9 @@ public:
     const GridColumn &column(const QString &name) const;
     int columnIndex(const QString &name) const; // -1 when unknown
     void setColumnVisible(const QString &name, bool visible);
+    // The shown width in pixels; an unknown name is an Error.
+    int columnWidth(const QString &name) const;
+    void setColumnWidth(const QString &name, int width);
 
     // groupIndex 0 groups by the column, -1 stops grouping by it; there is
     // one level of grouping.

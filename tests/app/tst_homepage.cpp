@@ -18,7 +18,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -140,6 +142,78 @@ private Q_SLOTS:
         m_clock->moveTo(QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)));
         home->CambioGiorno->check();
         QCOMPARE(home->Elenco->model()->shownRows().size(), 2);
+    }
+
+    void aFirstStartSavesTheDesignValues()
+    {
+        const QString former = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());
+        auto back = qScopeGuard([&] { QDir::setCurrent(former); });
+        start();
+        QCOMPARE(m_program->HomePage->ui->RitandoSegnaScade->currentIndex(), -1);
+        m_program->HomePage->salvaImpostazioni();
+        QFile saved(m_dir->filePath(u"cxPropertiesStore2"_s));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF[Main]\r\nVersion=2\r\n\r\n[AvvioAutomatico: TcxPropertiesStoreComponent]"));
+        for (const char *line : {"[cxCheckChiusi: TcxPropertiesStoreComponent]\r\n=\r\nChecked=\"False\"\r\n",
+                                 "[cxComboFiltro: TcxPropertiesStoreComponent]\r\n=\r\nItemIndex=0\r\n",
+                                 "[cxGrid1DBData: TcxPropertiesStoreComponent]\r\n=\r\nWidth=92\r\n",
+                                 "[cxGrid1DBImiporto: TcxPropertiesStoreComponent]\r\n=\r\nWidth=94\r\n",
+                                 "[cxGrid1DBNome: TcxPropertiesStoreComponent]\r\n=\r\nWidth=158\r\n",
+                                 "WindowState=\"wsNormal\"\r\n\r\n[NumFiltro: TcxPropertiesStoreComponent]\r\n=\r\nItemIndex=0",
+                                 "[RitandoSegnaScade: TcxPropertiesStoreComponent]\r\n=\r\nItemIndex=-1\r\n\r\n"})
+            QVERIFY2(bytes.contains(line), line);
+        QVERIFY(bytes.endsWith("ItemIndex=-1\r\n\r\n"));
+    }
+
+    void restoredChoicesFilterTheListBeforeItIsShown()
+    {
+        const QString former = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());
+        auto back = qScopeGuard([&] { QDir::setCurrent(former); });
+        start();
+        QSqlQuery q(m_program->DataModule1->Connessione->database());
+        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
+        QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Saldata) VALUES "
+                       "('2027-01-01', 1, 10000, 1), ('2027-01-02', 1, 10000, 0)"_s));
+        m_program->HomePage->ui->cxCheckChiusi->setChecked(true);
+        m_program->HomePage->ui->RitandoSegnaScade->setCurrentIndex(4);
+        m_program->HomePage->Elenco->setColumnWidth(u"cxGrid1DBNome"_s, 201);
+        m_program->HomePage->salvaImpostazioni();
+        m_program.reset();
+
+        start();
+        FinestraPrincipale *home = m_program->HomePage;
+        QVERIFY(home->ui->cxCheckChiusi->isChecked());
+        QCOMPARE(home->Elenco->model()->shownRows().size(), 1);
+        QCOMPARE(home->Elenco->columnWidth(u"cxGrid1DBNome"_s), 201);
+        QCOMPARE(home->ui->RitandoSegnaScade->currentIndex(), 4);
+        // The interval is applied at the first activation, not by the restore.
+        QCOMPARE(home->TimerScadenze->interval(), 1800000);
+        activate(home);
+        QCOMPARE(home->TimerScadenze->interval(), 3600000);
+        QVERIFY(MessageBox::takeShown().isEmpty());
+    }
+
+    void aDamagedSettingsFileIsToldAndStartUpGoesOn()
+    {
+        const QString former = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());
+        auto back = qScopeGuard([&] { QDir::setCurrent(former); });
+        QFile f(m_dir->filePath(u"cxPropertiesStore2"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[cxCheckChiusi: TcxPropertiesStoreComponent]\n=\nChecked=\"True\"\n"
+                "[cxComboAccorpa: TcxPropertiesStoreComponent]\n=\nItemIndex=\"Destinatario\"\n"
+                "[cxComboFiltro: TcxPropertiesStoreComponent]\n=\nItemIndex=2\n");
+        f.close();
+        start();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QVERIFY(m_program->HomePage->ui->cxCheckChiusi->isChecked());
+        QCOMPARE(m_program->HomePage->ui->cxComboFiltro->currentIndex(), 0);
+        QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
     }
 
     void anArchiveThatCannotBeOpenedIsReportedOnceAndTheProgramRuns_data()
