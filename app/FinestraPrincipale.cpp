@@ -2,14 +2,18 @@
 
 #include "ui_FinestraPrincipale.h"
 
+#include "app/FinestraInformazioni.h"
 #include "calendar/FinestraCalendario.h"
 #include "components/app/ActivationTracker.h"
+#include "components/app/Autostart.h"
 #include "components/app/DayChangeWatcher.h"
+#include "components/app/DefaultApplication.h"
 #include "components/app/HeldTimer.h"
 #include "components/Clock.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/Guard.h"
+#include "components/dialogs/MessageBox.h"
 #include "components/recordstore/Query.h"
 #include "counterparties/DialogoNominativi.h"
 #include "editing/DialogoScadenza.h"
@@ -28,6 +32,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -144,6 +149,57 @@ void FinestraPrincipale::preparaImpostazioni()
     elenco(ui->RitandoSegnaScade);
 }
 
+namespace {
+const QString NomeAvvioAutomatico = u"Tempolibrio-Corvane"_s;
+}
+
+void FinestraPrincipale::cambiaAvvioAutomatico()
+{
+    // The action has already flipped its own mark; the mark as it was decides.
+    QAction *avvio = ui->AvvioAutomatico;
+    const bool eraSegnato = !avvio->isChecked();
+    avvio->setChecked(eraSegnato);
+    if (eraSegnato)
+        ToglieAvvioAutomatico();
+    else
+        CreaAvvioAutomatico();
+    avvio->setChecked(!eraSegnato);
+}
+
+void FinestraPrincipale::CreaAvvioAutomatico()
+{
+#ifdef Q_OS_WIN
+    const QString programma = QDir(m_cartellaProgramma).filePath(u"Tempolibrio.exe"_s);
+#else
+    const QString programma = QDir(m_cartellaProgramma).filePath(u"Tempolibrio"_s);
+#endif
+    Autostart::add(NomeAvvioAutomatico, programma, u"Tempolibrio"_s);
+    MessageBox::information(this, u"Operazione eseguita con successo."_s);
+}
+
+void FinestraPrincipale::ToglieAvvioAutomatico()
+{
+    Autostart::remove(NomeAvvioAutomatico);
+    MessageBox::information(this, u"Operazione eseguita con successo."_s);
+}
+
+void FinestraPrincipale::mostraGuida()
+{
+    const QDir cartella(m_cartellaProgramma);
+    const QString compilata = cartella.filePath(u"HelpTempolibrio.chm"_s);
+    const QString html = cartella.filePath(u"help/index.html"_s);
+    if (QFileInfo::exists(compilata))
+        DefaultApplication::open(compilata);
+    else if (QFileInfo::exists(html))
+        DefaultApplication::open(html);
+}
+
+void FinestraPrincipale::mostraInformazioni()
+{
+    FinestraInformazioni informazioni(this);
+    informazioni.exec();
+}
+
 QString FinestraPrincipale::fileImpostazioni()
 {
     return QDir::current().filePath(u"cxPropertiesStore2"_s);
@@ -191,6 +247,10 @@ void FinestraPrincipale::wireCommands()
     connect(ui->BitBtn3, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaScadenza));
     connect(ui->BitBtn4, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cambiaStatoScadenza));
     connect(ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaSerie));
+    connect(ui->AvvioAutomatico, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::cambiaAvvioAutomatico));
+    connect(ui->HelpOnLine1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::mostraGuida));
+    connect(ui->Informazioesulprogramma1, &QAction::triggered, this,
+            Guard::slot(this, &FinestraPrincipale::mostraInformazioni));
     connect(ui->Cancella1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::cancellaFinoAData));
     connect(ui->RitandoSegnaScade, &QComboBox::activated, this, Guard::slot(this, &FinestraPrincipale::applicaIntervalloControllo));
     connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::sospensioneControlloCambiata));

@@ -59,6 +59,19 @@ public:
     // the working directory. Restoring runs the controls' change handling as
     // a user's change would; it needs the list's columns, so it comes once
     // the data module is known and before the archive is opened.
+    // Where the executable lives: the help file and the autostart entry name it.
+    void setCartellaProgramma(const QString &cartella) { m_cartellaProgramma = cartella; }
+
+    // "Aggiunge/Toglie Avvio automatico con windows": the check mark alone
+    // decides whether the entry is added or removed.
+    void cambiaAvvioAutomatico();
+    void CreaAvvioAutomatico();
+    void ToglieAvvioAutomatico();
+    // "Guida in Linea" (F1): the compiled help beside the program, else the
+    // HTML help; nothing is said when neither opens.
+    void mostraGuida();
+    void mostraInformazioni();
+
     static QString fileImpostazioni();
     void ripristinaImpostazioni();
     void salvaImpostazioni() const;
@@ -119,6 +132,7 @@ private:
     FinestraPromemoria *m_ricorda = nullptr;
     bool m_firstActivationDone = false;
     SettingsStore m_impostazioni;
+    QString m_cartellaProgramma;
     QDate m_primoGiorno;
     QDate m_ultimoGiorno;
 };

@@ -21,6 +21,7 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
     : tracker(new ActivationTracker())
     , HomePage(new FinestraPrincipale())
 {
+    HomePage->setCartellaProgramma(programFolder);
     HomePage->setActivationTracker(tracker);
     Calendario = new FinestraCalendario(HomePage);
     Calendario->setWindowFlag(Qt::Window);

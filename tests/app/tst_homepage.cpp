@@ -6,6 +6,7 @@
 #include "components/Errors.h"
 #include "components/app/ActivationTracker.h"
 #include "components/app/DayChangeWatcher.h"
+#include "components/app/DefaultApplication.h"
 #include "components/datagrid/DataGridModel.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
@@ -20,6 +21,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
@@ -214,6 +217,88 @@ private Q_SLOTS:
         QVERIFY(m_program->HomePage->ui->cxCheckChiusi->isChecked());
         QCOMPARE(m_program->HomePage->ui->cxComboFiltro->currentIndex(), 0);
         QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
+    }
+
+    void theAutostartCommandFollowsTheMarkAlone()
+    {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        auto back = qScopeGuard([] { qunsetenv("XDG_CONFIG_HOME"); });
+        const QString entry = config.filePath(u"autostart/Tempolibrio-Corvane.desktop"_s);
+        start();
+        QAction *avvio = m_program->HomePage->ui->AvvioAutomatico;
+        const auto succeeded = [] {
+            const auto shown = MessageBox::takeShown();
+            return shown.size() == 1 && shown[0].text == u"Operazione eseguita con successo."_s;
+        };
+
+        avvio->trigger();
+        QVERIFY(succeeded());
+        QVERIFY(avvio->isChecked());
+        QFile written(entry);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains(QByteArray("Exec=").append(m_dir->filePath(u"Tempolibrio"_s).toUtf8())));
+        written.close();
+
+        // Removed by hand: the mark still decides, and removing is no error.
+        QFile::remove(entry);
+        avvio->trigger();
+        QVERIFY(succeeded());
+        QVERIFY(!avvio->isChecked());
+
+        // An entry that cannot be written: told, no success, the mark stays.
+        QDir(config.filePath(u"autostart"_s)).removeRecursively();
+        QFile blocker(config.filePath(u"autostart"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        avvio->trigger();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QVERIFY(!avvio->isChecked());
+    }
+
+    void helpOpensTheCompiledFileElseTheHtmlPages()
+    {
+        QStringList opened;
+        DefaultApplication::setOpener([&](const QString &path) { opened << path; });
+        auto back = qScopeGuard([] { DefaultApplication::setOpener({}); });
+        start();
+        FinestraPrincipale *home = m_program->HomePage;
+        home->ui->HelpOnLine1->trigger(); // neither there: nothing, and no message
+        QVERIFY(opened.isEmpty());
+        QVERIFY(QDir(m_dir->path()).mkpath(u"help"_s));
+        QFile(m_dir->filePath(u"help/index.html"_s)).open(QIODevice::WriteOnly);
+        home->ui->HelpOnLine1->trigger();
+        QFile(m_dir->filePath(u"HelpTempolibrio.chm"_s)).open(QIODevice::WriteOnly);
+        home->ui->HelpOnLine1->trigger();
+        QCOMPARE(opened, (QStringList{m_dir->filePath(u"help/index.html"_s), m_dir->filePath(u"HelpTempolibrio.chm"_s)}));
+        QCOMPARE(home->ui->HelpOnLine1->shortcut(), QKeySequence(Qt::Key_F1));
+        QVERIFY(MessageBox::takeShown().isEmpty());
+    }
+
+    void theAboutBoxIsModalAndClosesWithOk()
+    {
+        start();
+        QString title, heading, version;
+        bool modal = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            modal = box->isModal();
+            title = box->windowTitle();
+            heading = box->findChild<QLabel *>(u"Titolo"_s)->text();
+            version = box->findChild<QLabel *>(u"Versione"_s)->text();
+            QCOMPARE(box->size(), QSize(353, 241));
+            box->findChild<QPushButton *>(u"cxButton1"_s)->click();
+        });
+        m_program->HomePage->ui->Informazioesulprogramma1->trigger();
+        QVERIFY(modal);
+        QCOMPARE(title, u"Informazioni sul programma"_s);
+        QCOMPARE(heading, u"Tempolibrio Corvane"_s);
+        QCOMPARE(version, u"Versione 1.9.0"_s);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void anArchiveThatCannotBeOpenedIsReportedOnceAndTheProgramRuns_data()
