@@ -1,8 +1,9 @@
 #include "components/datagrid/GridItemDelegate.h"
 
 #include "components/datagrid/DataGridModel.h"
-#include "components/datagrid/GridGuard.h"
 #include "components/datagrid/GridValues.h"
+#include "components/dialogs/Guard.h"
+#include "components/dialogs/MessageBox.h"
 #include "components/editors/KeypadDecimal.h"
 #include "components/recordstore/DataSet.h"
 
@@ -105,7 +106,7 @@ void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const
     // not put an untouched record into editing.
     if (sameValue(type, value, index.data(Qt::EditRole)))
         return;
-    GridGuard::run(parent, [&] { m_model->setData(index, value, Qt::EditRole); });
+    Guard::run(parent, [&] { m_model->setData(index, value, Qt::EditRole); });
 }
 
 void GridItemDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
@@ -166,8 +167,8 @@ bool GridItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
                                    const QModelIndex &index)
 {
     bool handled = false;
-    GridGuard::run(const_cast<QWidget *>(option.widget),
-                   [&] { handled = QStyledItemDelegate::editorEvent(event, model, option, index); });
+    Guard::run(const_cast<QWidget *>(option.widget),
+               [&] { handled = QStyledItemDelegate::editorEvent(event, model, option, index); });
     return handled;
 }
 
