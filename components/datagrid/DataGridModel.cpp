@@ -517,10 +517,8 @@ bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int
     if (row < 0 || !isColumnEditable(index.column()))
         return false;
     if (role == Qt::CheckStateRole)
-        m_editing.setValue(row, index.column(), QVariant(value.toInt() == Qt::Checked));
-    else if (role == Qt::EditRole)
-        m_editing.setValue(row, index.column(), value);
-    else
-        return false;
-    return true;
+        return m_editing.trySetValue(row, index.column(), QVariant(value.toInt() == Qt::Checked));
+    if (role == Qt::EditRole)
+        return m_editing.trySetValue(row, index.column(), value);
+    return false;
 }

@@ -13,6 +13,8 @@
 
 #include <QAbstractItemModel>
 
+#include <exception>
+
 // The rows of one data set as a grid shows them: only those matching the
 // conditions, in the chosen order, optionally under one level of group rows
 // that count their rows and sum a column. Rows are data set row numbers; the
@@ -94,6 +96,10 @@ public:
     {
         m_editing.setValue(dataSetRow, column, value);
     }
+    // What refused the last setData() that returned false, once; null when
+    // nothing did. Rethrown inside the caller's guard, it is shown as any
+    // other error (a SilentAbort not at all).
+    std::exception_ptr takeEditRefusal() { return m_editing.takeRefusal(); }
 
     int dataSetRow(const QModelIndex &index) const;
     QModelIndex indexOfDataSetRow(int row, int column = 0) const;
@@ -123,7 +129,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // Throws like setCellValue.
+    // False when the cell cannot change or its value was refused; the
+    // refusal waits in takeEditRefusal() for the caller to show.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 Q_SIGNALS:

@@ -34,3 +34,16 @@ void GridCellEditing::setValue(int dataSetRow, int column, const QVariant &value
     cursor->edit();
     cursor->setValue(cursor->fields()[m_cells.fieldOf(column)].name, value);
 }
+
+bool GridCellEditing::trySetValue(int dataSetRow, int column, const QVariant &value)
+{
+    m_refusal = nullptr;
+    try {
+        setValue(dataSetRow, column, value);
+        return true;
+    } catch (const std::exception &) {
+        // Error and SilentAbort among them; the caller's guard shows it.
+        m_refusal = std::current_exception();
+    }
+    return false;
+}

@@ -2,6 +2,9 @@
 
 #include <QVariant>
 
+#include <exception>
+#include <utility>
+
 class GridCellReader;
 
 // How a grid changes its data set's cells: only through a table cursor,
@@ -18,8 +21,13 @@ public:
     // Throws Error for a cell that cannot change and whatever the cursor
     // throws (a refused save, a value that does not fit).
     void setValue(int dataSetRow, int column, const QVariant &value) const;
+    // As setValue, but false on a refusal, which is kept for takeRefusal().
+    bool trySetValue(int dataSetRow, int column, const QVariant &value);
+    // The refusal of the last trySetValue(), once; null when there is none.
+    std::exception_ptr takeRefusal() { return std::exchange(m_refusal, nullptr); }
 
 private:
     const GridCellReader &m_cells;
     bool m_editable = false;
+    std::exception_ptr m_refusal;
 };
