@@ -1,9 +1,9 @@
 #include "components/datagrid/DataGridView.h"
 
 #include "components/Errors.h"
+#include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/datagrid/GridFilterRow.h"
-#include "components/datagrid/GridGuard.h"
 #include "components/datagrid/GridHeader.h"
 #include "components/datagrid/GridItemDelegate.h"
 #include "components/datagrid/GridTreeView.h"
@@ -85,7 +85,7 @@ DataGridView::DataGridView(QWidget *parent)
         updateFooter();
     });
     connect(m_header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
-        GridGuard::run(this, [&] { m_model->setSortColumn(column, order); });
+        Guard::run(this, [&] { m_model->setSortColumn(column, order); });
     });
     connect(m_header, &GridHeader::filterButtonClicked, this, [this](int column) {
         const QRect button = m_header->filterButtonRect(column);
@@ -136,15 +136,15 @@ DataGridView::DataGridView(QWidget *parent)
     connect(m_tree, &QTreeView::expanded, this, &DataGridView::updateNavigator);
     connect(m_tree, &QTreeView::collapsed, this, &DataGridView::updateNavigator);
     connect(m_tree, &GridTreeView::dataAreaDoubleClicked, this, &DataGridView::doubleClicked);
-    connect(m_tree, &GridTreeView::insertRequested, this, [this] { GridGuard::run(this, [this] { insertRecord(); }); });
-    connect(m_tree, &GridTreeView::deleteRequested, this, [this] { GridGuard::run(this, [this] { deleteRecord(); }); });
+    connect(m_tree, &GridTreeView::insertRequested, this, Guard::slot(this, [this] { insertRecord(); }));
+    connect(m_tree, &GridTreeView::deleteRequested, this, Guard::slot(this, [this] { deleteRecord(); }));
     const auto postIfEditing = [this] {
         if (dataSet() && dataSet()->isEditing())
-            GridGuard::run(this, [this] { postRecord(); });
+            Guard::run(this, [this] { postRecord(); });
     };
     const auto cancelIfEditing = [this] {
         if (dataSet() && dataSet()->isEditing())
-            GridGuard::run(this, [this] { cancelRecord(); });
+            Guard::run(this, [this] { cancelRecord(); });
     };
     connect(m_tree, &GridTreeView::cancelRequested, this, cancelIfEditing);
     connect(m_tree, &GridTreeView::postRequested, this, postIfEditing);
@@ -304,7 +304,7 @@ void DataGridView::applyConditions()
 
 void DataGridView::applyFromFilterRow()
 {
-    GridGuard::run(this, [this] { applyConditions(); });
+    Guard::run(this, [this] { applyConditions(); });
 }
 
 void DataGridView::setSortColumn(const QString &name, Qt::SortOrder order)
@@ -504,7 +504,7 @@ void DataGridView::onCurrentIndexChanged(const QModelIndex &current)
         m_tree->scrollTo(current);
     const int row = m_model->dataSetRow(current);
     if (row >= 0 && row != dataSet->currentRow()) {
-        const bool moved = GridGuard::run(this, [&] { dataSet->moveTo(row); });
+        const bool moved = Guard::run(this, [&] { dataSet->moveTo(row); });
         if (!moved) {
             syncFocusFromDataSet(true);
             // A mouse press goes on to select the row it hit once we return.
@@ -532,7 +532,7 @@ void DataGridView::onContentUpdated()
         if (target < 0)
             target = m_model->firstShownRow();
         QScopedValueRollback reveal(m_revealOnMove, false);
-        if (!GridGuard::run(this, [&] { dataSet->moveTo(target); }))
+        if (!Guard::run(this, [&] { dataSet->moveTo(target); }))
             syncFocusFromDataSet(false);
     } else {
         syncFocusFromDataSet(false);
@@ -560,7 +560,7 @@ void DataGridView::dropEditor()
 
 void DataGridView::onNavigatorClicked(GridNavigator::Button button)
 {
-    GridGuard::run(this, [&] {
+    Guard::run(this, [&] {
         switch (button) {
         case GridNavigator::First:
         case GridNavigator::Prior:
@@ -736,14 +736,14 @@ QMenu *DataGridView::createHeaderFilterMenu(int column, QWidget *parent)
     all->setCheckable(true);
     all->setChecked(!current);
     connect(all, &QAction::triggered, this,
-            [this, column] { GridGuard::run(this, [&] { setHeaderFilter(column, std::nullopt); }); });
+            Guard::slot(this, [this, column] { setHeaderFilter(column, std::nullopt); }));
     const QList<GridDistinctValue> values = m_model->distinctValues(column, MostMenuValues);
     for (const GridDistinctValue &value : values) {
         QAction *action = menu->addAction(value.text.isEmpty() ? u"(Vuoto)"_s : value.text);
         action->setCheckable(true);
         action->setChecked(current && current->displayText == value.text);
         connect(action, &QAction::triggered, this,
-                [this, column, value] { GridGuard::run(this, [&] { setHeaderFilter(column, value); }); });
+                Guard::slot(this, [this, column, value] { setHeaderFilter(column, value); }));
     }
     return menu;
 }

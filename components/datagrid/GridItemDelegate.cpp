@@ -1,8 +1,9 @@
 #include "components/datagrid/GridItemDelegate.h"
 
 #include "components/datagrid/DataGridModel.h"
-#include "components/datagrid/GridGuard.h"
 #include "components/datagrid/GridValues.h"
+#include "components/dialogs/Guard.h"
+#include "components/dialogs/MessageBox.h"
 #include "components/editors/KeypadDecimal.h"
 #include "components/recordstore/DataSet.h"
 
@@ -105,7 +106,14 @@ void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const
     // not put an untouched record into editing.
     if (sameValue(type, value, index.data(Qt::EditRole)))
         return;
-    GridGuard::run(parent, [&] { m_model->setData(index, value, Qt::EditRole); });
+    if (!m_model->setData(index, value, Qt::EditRole))
+        showRefusal(parent);
+}
+
+void GridItemDelegate::showRefusal(QWidget *parent) const
+{
+    if (const std::exception_ptr refusal = m_model->takeEditRefusal())
+        Guard::run(parent, [&refusal] { std::rethrow_exception(refusal); });
 }
 
 void GridItemDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
@@ -165,9 +173,11 @@ bool GridItemDelegate::eventFilter(QObject *object, QEvent *event)
 bool GridItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                    const QModelIndex &index)
 {
-    bool handled = false;
-    GridGuard::run(const_cast<QWidget *>(option.widget),
-                   [&] { handled = QStyledItemDelegate::editorEvent(event, model, option, index); });
+    // A check box is set through setData, whose refusal this shows; one left
+    // over from an edit nobody showed must not come out here.
+    m_model->takeEditRefusal();
+    const bool handled = QStyledItemDelegate::editorEvent(event, model, option, index);
+    showRefusal(const_cast<QWidget *>(option.widget));
     return handled;
 }
 

@@ -45,6 +45,9 @@ protected:
                      const QModelIndex &index) override;
 
 private:
+    // Shows, once, why the model refused the value it was just given.
+    void showRefusal(QWidget *parent) const;
+
     DataGridModel *m_model;
     mutable QPointer<QWidget> m_openEditor;
     mutable QPersistentModelIndex m_openIndex;

@@ -40,6 +40,23 @@ QIcon swatch(Qt::GlobalColor color)
 
 enum Column { Type, Date, Text, Party, Amount, Settled, Period };
 
+enum class Refusal { None, Shown, Silent };
+
+// What a refusal taken from the model would show: a message, or nothing.
+Refusal refusalOf(const std::exception_ptr &refusal)
+{
+    if (!refusal)
+        return Refusal::None;
+    try {
+        std::rethrow_exception(refusal);
+    } catch (const Error &) {
+        return Refusal::Shown;
+    } catch (const SilentAbort &) {
+        return Refusal::Silent;
+    }
+    return Refusal::None;
+}
+
 } // namespace
 
 // The grid's model: what its rows show, their order and groups, and that a
@@ -553,6 +570,67 @@ private Q_SLOTS:
         m_entries->post();
         QCOMPARE(m_model->indexOfDataSetRow(locate(2), Text).data().toString(), u"Bolletta gas"_s);
         QCOMPARE(m_model->indexOfDataSetRow(locate(2), Settled).data(Qt::CheckStateRole), QVariant(int(Qt::Unchecked)));
+    }
+
+    // setData is called from Qt's views, which exceptions must not cross: a
+    // refusal makes it return false and waits, once, for the caller to show.
+    void setDataRefusesWithoutThrowing_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("rule"); // what the save of the pending record throws
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<Refusal>("refusal");
+
+        const int edit = Qt::EditRole;
+        const int none = int(Refusal::None);
+        QTest::newRow("accepted") << qint64(2) << int(Text) << QVariant(u"Bolletta gas"_s) << edit << none << true
+                                  << Refusal::None;
+        QTest::newRow("too long for the field") << qint64(2) << int(Text) << QVariant(QString(41, u'x')) << edit
+                                                << none << false << Refusal::Shown;
+        QTest::newRow("column not editable") << qint64(2) << int(Type) << QVariant(1) << edit << none << false
+                                             << Refusal::None;
+        QTest::newRow("role not editable") << qint64(2) << int(Text) << QVariant(u"x"_s) << int(Qt::DisplayRole)
+                                           << none << false << Refusal::None;
+        QTest::newRow("rule refuses the move with a message")
+            << qint64(3) << int(Text) << QVariant(u"altro"_s) << edit << int(Refusal::Shown) << false << Refusal::Shown;
+        QTest::newRow("rule refuses the move, having spoken")
+            << qint64(3) << int(Settled) << QVariant(int(Qt::Checked)) << int(Qt::CheckStateRole)
+            << int(Refusal::Silent) << false << Refusal::Silent;
+    }
+
+    void setDataRefusesWithoutThrowing()
+    {
+        QFETCH(qint64, id);
+        QFETCH(int, column);
+        QFETCH(QVariant, value);
+        QFETCH(int, role);
+        QFETCH(int, rule);
+        QFETCH(bool, accepted);
+        QFETCH(Refusal, refusal);
+
+        m_model->setEditable(true);
+        m_model->setCellValue(locate(2), Text, u"Bolletta acqua"_s);
+        m_entries->setBeforePostRule([rule](TableCursor &) {
+            if (Refusal(rule) == Refusal::Shown)
+                throw Error(u"Data mancante."_s);
+            if (Refusal(rule) == Refusal::Silent)
+                throw SilentAbort();
+        });
+        bool result = !accepted;
+        try {
+            result = m_model->setData(m_model->indexOfDataSetRow(locate(id), column), value, role);
+        } catch (...) {
+            QFAIL("setData threw");
+        }
+        QCOMPARE(result, accepted);
+        QCOMPARE(refusalOf(m_model->takeEditRefusal()), refusal);
+        QCOMPARE(refusalOf(m_model->takeEditRefusal()), Refusal::None);
+        QCOMPARE(m_entries->currentRow(), locate(2));
+        QCOMPARE(m_entries->state(), DataSet::State::Edit);
+        m_entries->setBeforePostRule({});
     }
 };
 

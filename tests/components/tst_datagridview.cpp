@@ -632,6 +632,46 @@ private Q_SLOTS:
         QVERIFY(m_entries->valueAt(locate(1), m_entries->fieldIndex(u"Saldata"_s)).toBool());
     }
 
+    // A typed value the model refuses (here the save of the record being
+    // edited elsewhere, as the cursor moves to the cell's row) is shown once,
+    // or not at all when the refusing rule has spoken already.
+    void aRefusedCellValueIsShownOnce_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("with a message") << false;
+        QTest::newRow("rule has spoken") << true;
+    }
+
+    void aRefusedCellValueIsShownOnce()
+    {
+        QFETCH(bool, silent);
+        m_view->setEditing(true);
+        m_entries->moveTo(locate(5));
+        m_entries->edit();
+        m_entries->setValue(u"Descrizione"_s, u"Box grande"_s);
+        m_entries->setBeforePostRule([silent](TableCursor &) {
+            if (silent)
+                throw SilentAbort();
+            throw Error(u"Data mancante."_s);
+        });
+        auto *delegate = qobject_cast<GridItemDelegate *>(tree()->itemDelegate());
+        const QModelIndex index = cell(2, Text);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(tree()->viewport(), QStyleOptionViewItem(), index));
+        auto *line = qobject_cast<QLineEdit *>(editor.get());
+        QVERIFY(line);
+        line->setText(u"Bolletta gas"_s);
+        delegate->setModelData(editor.get(), model(), index);
+
+        const QList<Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), silent ? 0 : 1);
+        if (!silent)
+            QCOMPARE(shown.first().text, u"Data mancante."_s);
+        QCOMPARE(currentId(), 5);
+        QCOMPARE(m_entries->state(), DataSet::State::Edit);
+        QCOMPARE(cell(2, Text).data().toString(), u"Bolletta luce"_s);
+        m_entries->setBeforePostRule({});
+    }
+
     void readOnlyGridsOpenNoEditor()
     {
         QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");

@@ -1,0 +1,407 @@
+#include "components/datagrid/GridRowTree.h"
+
+#include "components/datagrid/GridCellReader.h"
+#include "components/datagrid/GridRowOrder.h"
+#include "components/datagrid/GridValues.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int threeWay(qint64 a, qint64 b)
+{
+    return (a > b) - (a < b);
+}
+
+} // namespace
+
+GridRowTree::GridRowTree(const GridCellReader &cells, const GridRowOrder &order) : m_cells(cells), m_order(order)
+{
+    m_groups.emplace_back();
+}
+
+// ---- Groups
+
+bool GridRowTree::groupsByText() const
+{
+    return m_cells.fieldType(m_groupColumn) == FieldType::Text;
+}
+
+GridRowTree::Identity GridRowTree::identityOf(int row) const
+{
+    const QVariant value = m_cells.rawValue(row, m_groupColumn);
+    const FieldType type = m_cells.fieldType(m_groupColumn);
+    if (type == FieldType::Text)
+        return {0, value.toString()};
+    return {GridValues::keyOf(type, value), {}};
+}
+
+int GridRowTree::findGroup(const Identity &identity) const
+{
+    if (groupsByText())
+        return m_groupByText.value(identity.text, -1);
+    return m_groupByNumber.value(identity.number, -1);
+}
+
+GridRowTree::Group GridRowTree::makeGroup(const Identity &identity, int row) const
+{
+    const GridColumn &c = m_cells.column(m_groupColumn);
+    Group group;
+    group.identity = identity;
+    group.raw = m_cells.rawValue(row, m_groupColumn);
+    if (c.kind == GridColumn::Kind::Lookup)
+        group.sortText = m_cells.lookupText(c, group.raw);
+    else if (groupsByText())
+        group.sortText = identity.text;
+    if (c.groupText)
+        group.valueText = c.groupText(group.raw);
+    else if (c.kind == GridColumn::Kind::Lookup)
+        group.valueText = group.sortText;
+    else
+        group.valueText = m_cells.displayText(row, m_groupColumn);
+    if (c.groupSortKey)
+        group.order = c.groupSortKey(group.raw);
+    return group;
+}
+
+int GridRowTree::compareGroups(const Group &a, const Group &b) const
+{
+    const GridColumn &c = m_cells.column(m_groupColumn);
+    if (c.groupSortKey) {
+        const QPartialOrdering order = QVariant::compare(a.order, b.order);
+        if (order == QPartialOrdering::Less)
+            return -1;
+        if (order == QPartialOrdering::Greater)
+            return 1;
+    }
+    if (c.kind == GridColumn::Kind::Lookup || groupsByText()) {
+        const int order = m_order.compareTexts(a.sortText, b.sortText);
+        if (order != 0)
+            return order;
+        if (groupsByText())
+            return threeWay(a.identity.text.compare(b.identity.text), 0);
+    }
+    return threeWay(a.identity.number, b.identity.number);
+}
+
+QString GridRowTree::caption(const Group &group) const
+{
+    return u"%1: %2 (%3)"_s.arg(m_cells.column(m_groupColumn).caption, group.valueText).arg(group.rows.size());
+}
+
+QString GridRowTree::keyText(const Group &group) const
+{
+    return groupsByText() ? group.identity.text : QString::number(group.identity.number);
+}
+
+QString GridRowTree::sumText(const Group &group) const
+{
+    return m_cells.sumText(m_groupSumColumn, group.sum, group.overflow);
+}
+
+QVariant GridRowTree::sumValue(const Group &group) const
+{
+    if (m_groupSumColumn < 0 || group.overflow)
+        return {};
+    return m_cells.sumValue(m_groupSumColumn, group.sum);
+}
+
+QString GridRowTree::totalText() const
+{
+    if (m_totalColumn < 0)
+        return {};
+    return m_cells.sumText(m_totalColumn, m_total, m_totalOverflow);
+}
+
+QVariant GridRowTree::total() const
+{
+    if (m_totalColumn < 0 || m_totalOverflow)
+        return {};
+    return m_cells.sumValue(m_totalColumn, m_total);
+}
+
+// Groups are found by hashing each row's identity once, then ordered once,
+// rather than by searching for each row's group.
+void GridRowTree::buildGroups(const std::vector<int> &ordered)
+{
+    m_groups.clear();
+    if (!isGrouped() || m_cells.fieldOf(m_groupColumn) < 0) {
+        m_groups.emplace_back();
+        m_groups.front().rows = ordered;
+        return;
+    }
+    const bool textual = groupsByText();
+    std::vector<Group> groups;
+    QHash<qint64, int> byNumber;
+    QHash<QString, int> byText;
+    for (int row : ordered) {
+        const Identity identity = identityOf(row);
+        int index;
+        if (textual) {
+            auto it = byText.constFind(identity.text);
+            if (it == byText.cend())
+                it = byText.insert(identity.text, int(groups.size()));
+            index = *it;
+        } else {
+            auto it = byNumber.constFind(identity.number);
+            if (it == byNumber.cend())
+                it = byNumber.insert(identity.number, int(groups.size()));
+            index = *it;
+        }
+        if (index == int(groups.size()))
+            groups.push_back(makeGroup(identity, row));
+        groups[index].rows.push_back(row);
+    }
+
+    const GridColumn &c = m_cells.column(m_groupColumn);
+    std::vector<int> ranks;
+    if (c.kind == GridColumn::Kind::Lookup || textual) {
+        QStringList texts;
+        texts.reserve(groups.size());
+        for (const Group &group : groups)
+            texts << group.sortText;
+        ranks = m_order.textRanks(texts);
+    }
+    std::vector<int> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        if (c.groupSortKey) {
+            const QPartialOrdering o = QVariant::compare(groups[a].order, groups[b].order);
+            if (o == QPartialOrdering::Less)
+                return true;
+            if (o == QPartialOrdering::Greater)
+                return false;
+        }
+        if (!ranks.empty() && ranks[a] != ranks[b])
+            return ranks[a] < ranks[b];
+        if (textual)
+            return groups[a].identity.text.compare(groups[b].identity.text) < 0;
+        return groups[a].identity.number < groups[b].identity.number;
+    });
+    m_groups.reserve(groups.size());
+    for (int index : order) {
+        m_groups.push_back(std::move(groups[index]));
+        m_groups.back().id = m_nextGroupId++;
+    }
+}
+
+void GridRowTree::reindexGroups()
+{
+    m_groupById.clear();
+    m_groupByNumber.clear();
+    m_groupByText.clear();
+    if (!isGrouped())
+        return;
+    const bool textual = groupsByText();
+    for (int i = 0; i < int(m_groups.size()); ++i) {
+        m_groupById.insert(m_groups[i].id, i);
+        if (textual)
+            m_groupByText.insert(m_groups[i].identity.text, i);
+        else
+            m_groupByNumber.insert(m_groups[i].identity.number, i);
+    }
+}
+
+void GridRowTree::refreshWhere(int group, int fromPosition)
+{
+    const std::vector<int> &rows = m_groups[group].rows;
+    for (int position = fromPosition; position < int(rows.size()); ++position)
+        m_where[rows[position]] = {group, position};
+}
+
+void GridRowTree::computeAmounts(int row)
+{
+    if (m_groupSumColumn >= 0)
+        m_groupAmounts[row] = m_cells.amountOf(row, m_groupSumColumn);
+    if (m_totalColumn >= 0)
+        m_totalAmounts[row] = m_cells.amountOf(row, m_totalColumn);
+}
+
+void GridRowTree::addToSums(int group, int row, int direction)
+{
+    const auto add = [direction](qint64 &sum, bool &overflow, qint64 amount) {
+        if (direction > 0 ? __builtin_add_overflow(sum, amount, &sum) : __builtin_sub_overflow(sum, amount, &sum))
+            overflow = true;
+    };
+    if (m_groupSumColumn >= 0)
+        add(m_groups[group].sum, m_groups[group].overflow, m_groupAmounts[row]);
+    if (m_totalColumn >= 0)
+        add(m_total, m_totalOverflow, m_totalAmounts[row]);
+}
+
+void GridRowTree::build(const std::vector<int> &ordered, int count)
+{
+    m_total = 0;
+    m_totalOverflow = false;
+    buildGroups(ordered);
+    reindexGroups();
+    m_where.assign(count, Where{});
+    m_groupAmounts.assign(m_groupSumColumn >= 0 ? count : 0, 0);
+    m_totalAmounts.assign(m_totalColumn >= 0 ? count : 0, 0);
+    for (int g = 0; g < int(m_groups.size()); ++g) {
+        refreshWhere(g, 0);
+        for (int row : m_groups[g].rows) {
+            computeAmounts(row);
+            addToSums(g, row, +1);
+        }
+    }
+    m_shownCount = int(ordered.size());
+}
+
+// ---- Rows in display order
+
+QList<int> GridRowTree::shownRows() const
+{
+    QList<int> rows;
+    rows.reserve(m_shownCount);
+    for (const Group &group : m_groups)
+        rows.append(QList<int>(group.rows.begin(), group.rows.end()));
+    return rows;
+}
+
+int GridRowTree::firstShownRow() const
+{
+    for (const Group &group : m_groups)
+        if (!group.rows.empty())
+            return group.rows.front();
+    return -1;
+}
+
+int GridRowTree::lastShownRow() const
+{
+    for (auto it = m_groups.rbegin(); it != m_groups.rend(); ++it)
+        if (!it->rows.empty())
+            return it->rows.back();
+    return -1;
+}
+
+int GridRowTree::shownRowAfter(int row, int step) const
+{
+    if (!isShown(row))
+        return step > 0 ? firstShownRow() : lastShownRow();
+    int group = m_where[row].group;
+    int position = m_where[row].position + step;
+    while (group >= 0 && group < int(m_groups.size())) {
+        const std::vector<int> &rows = m_groups[group].rows;
+        if (position >= 0 && position < int(rows.size()))
+            return rows[position];
+        group += step > 0 ? 1 : -1;
+        if (group < 0 || group >= int(m_groups.size()))
+            break;
+        position = step > 0 ? 0 : int(m_groups[group].rows.size()) - 1;
+    }
+    return row;
+}
+
+// ---- One row at a time
+
+bool GridRowTree::isInPlace(int row) const
+{
+    const Where where = m_where[row];
+    const Group &group = m_groups[where.group];
+    if (isGrouped() && !(identityOf(row) == group.identity))
+        return false;
+    if (m_order.column() < 0)
+        return true;
+    if (where.position > 0 && m_order.compare(group.rows[where.position - 1], row) > 0)
+        return false;
+    if (where.position + 1 < int(group.rows.size()) && m_order.compare(row, group.rows[where.position + 1]) > 0)
+        return false;
+    return true;
+}
+
+void GridRowTree::recount(int row)
+{
+    const int group = m_where[row].group;
+    addToSums(group, row, -1);
+    computeAmounts(row);
+    addToSums(group, row, +1);
+}
+
+GridRowTree::Change GridRowTree::insert(int row, const Notify &beforeInsert)
+{
+    computeAmounts(row);
+    int group = isGrouped() ? findGroup(identityOf(row)) : 0;
+    if (isGrouped() && group < 0) {
+        Group created = makeGroup(identityOf(row), row);
+        created.id = m_nextGroupId++;
+        created.rows = {row};
+        group = int(std::upper_bound(m_groups.begin(), m_groups.end(), created,
+                                     [this](const Group &a, const Group &b) { return compareGroups(a, b) < 0; })
+                    - m_groups.begin());
+        beforeInsert(-1, group);
+        m_groups.insert(m_groups.begin() + group, std::move(created));
+        reindexGroups();
+        for (int g = group; g < int(m_groups.size()); ++g)
+            refreshWhere(g, 0);
+        ++m_shownCount;
+        addToSums(group, row, +1);
+        return {group, true};
+    }
+    std::vector<int> &rows = m_groups[group].rows;
+    const int position = int(std::upper_bound(rows.begin(), rows.end(), row,
+                                              [this](int a, int b) { return m_order.compare(a, b) < 0; })
+                             - rows.begin());
+    beforeInsert(isGrouped() ? group : -1, position);
+    rows.insert(rows.begin() + position, row);
+    refreshWhere(group, position);
+    ++m_shownCount;
+    addToSums(group, row, +1);
+    return {group, false};
+}
+
+GridRowTree::Change GridRowTree::remove(int row, bool dataSetRowGone, const Notify &beforeRemove)
+{
+    const Where where = m_where[row];
+    addToSums(where.group, row, -1);
+    const bool dropGroup = isGrouped() && m_groups[where.group].rows.size() == 1;
+    if (dropGroup) {
+        beforeRemove(-1, where.group);
+        m_groups.erase(m_groups.begin() + where.group);
+    } else {
+        beforeRemove(isGrouped() ? where.group : -1, where.position);
+        std::vector<int> &rows = m_groups[where.group].rows;
+        rows.erase(rows.begin() + where.position);
+    }
+    m_where[row] = Where{};
+    if (dataSetRowGone)
+        forgetDataSetRow(row);
+    if (dropGroup) {
+        reindexGroups();
+        for (int g = where.group; g < int(m_groups.size()); ++g)
+            refreshWhere(g, 0);
+    } else {
+        refreshWhere(where.group, where.position);
+    }
+    --m_shownCount;
+    return {where.group, dropGroup};
+}
+
+void GridRowTree::addDataSetRow(int row)
+{
+    m_where.insert(m_where.begin() + row, Where{});
+    if (m_groupSumColumn >= 0)
+        m_groupAmounts.insert(m_groupAmounts.begin() + row, 0);
+    if (m_totalColumn >= 0)
+        m_totalAmounts.insert(m_totalAmounts.begin() + row, 0);
+    for (Group &group : m_groups)
+        for (int &r : group.rows)
+            if (r >= row)
+                ++r;
+}
+
+void GridRowTree::forgetDataSetRow(int row)
+{
+    m_where.erase(m_where.begin() + row);
+    if (m_groupSumColumn >= 0)
+        m_groupAmounts.erase(m_groupAmounts.begin() + row);
+    if (m_totalColumn >= 0)
+        m_totalAmounts.erase(m_totalAmounts.begin() + row);
+    for (Group &group : m_groups)
+        for (int &r : group.rows)
+            if (r > row)
+                --r;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class GridCellReader;
+class GridRowOrder;
+
+// The rows a grid shows in display order, under one level of groups when
+// grouped (ungrouped, a single group holds them all), with each group's count
+// and sum and a total over all of them. It knows where every data set row
+// sits, so that a change of one row moves that row alone.
+class GridRowTree
+{
+public:
+    struct Identity
+    {
+        qint64 number = 0;
+        QString text;
+        bool operator==(const Identity &) const = default;
+    };
+
+    struct Group
+    {
+        quintptr id = 0; // stays with the group across moves, never 0
+        Identity identity;
+        QVariant raw;
+        QString valueText;
+        QString sortText;
+        QVariant order;
+        std::vector<int> rows;
+        qint64 sum = 0;
+        bool overflow = false;
+    };
+
+    struct Where
+    {
+        int group = -1;
+        int position = -1;
+    };
+
+    // What an insertion or removal touched; `group` is gone or new when `whole`.
+    struct Change
+    {
+        int group = -1;
+        bool whole = false;
+    };
+
+    // Called just before the tree changes, with the group the row goes into
+    // or leaves (-1 when the change is a whole group, or the tree is not
+    // grouped) and the position it takes or leaves there.
+    using Notify = std::function<void(int parentGroup, int position)>;
+
+    GridRowTree(const GridCellReader &cells, const GridRowOrder &order);
+
+    int groupColumn() const { return m_groupColumn; }
+    void setGroupColumn(int column) { m_groupColumn = column; }
+    bool isGrouped() const { return m_groupColumn >= 0; }
+    int groupSumColumn() const { return m_groupSumColumn; }
+    void setGroupSumColumn(int column) { m_groupSumColumn = column; }
+    int totalColumn() const { return m_totalColumn; }
+    void setTotalColumn(int column) { m_totalColumn = column; }
+
+    // Lays out `ordered` afresh, for a data set of `count` rows.
+    void build(const std::vector<int> &ordered, int count);
+
+    const std::vector<Group> &groups() const { return m_groups; }
+    int groupCount() const { return int(m_groups.size()); }
+    const Group &group(int index) const { return m_groups[index]; }
+    int groupOfId(quintptr id) const { return m_groupById.value(id, -1); }
+    QString caption(const Group &group) const;
+    // Text naming the group across rebuilds.
+    QString keyText(const Group &group) const;
+    QString sumText(const Group &group) const;
+    // The group's sum as Currency or qint64; null when it overflowed.
+    QVariant sumValue(const Group &group) const;
+    QString totalText() const;
+    QVariant total() const;
+
+    // Data set rows the tree knows of, shown or not.
+    int knownRows() const { return int(m_where.size()); }
+    Where where(int row) const { return m_where[row]; }
+    bool isShown(int row) const { return row >= 0 && row < int(m_where.size()) && m_where[row].group >= 0; }
+    int shownCount() const { return m_shownCount; }
+    QList<int> shownRows() const;
+    int firstShownRow() const;
+    int lastShownRow() const;
+    int shownRowAfter(int row, int step) const;
+
+    // Whether a shown row that changed still belongs where it is.
+    bool isInPlace(int row) const;
+    // A shown row that changed in place: its amounts counted again.
+    void recount(int row);
+    Change insert(int row, const Notify &beforeInsert);
+    // `dataSetRowGone`: the data set dropped the row, and the rows after it
+    // are renumbered before the views hear of the removal.
+    Change remove(int row, bool dataSetRowGone, const Notify &beforeRemove);
+    // A row the data set added, not shown yet; the rows from it on renumbered.
+    void addDataSetRow(int row);
+    // A row the data set dropped that was not shown.
+    void forgetDataSetRow(int row);
+
+private:
+    Identity identityOf(int row) const;
+    int findGroup(const Identity &identity) const;
+    Group makeGroup(const Identity &identity, int row) const;
+    int compareGroups(const Group &a, const Group &b) const;
+    bool groupsByText() const;
+    void buildGroups(const std::vector<int> &ordered);
+    void reindexGroups();
+    void refreshWhere(int group, int fromPosition);
+    void computeAmounts(int row);
+    void addToSums(int group, int row, int direction);
+
+    const GridCellReader &m_cells;
+    const GridRowOrder &m_order;
+    int m_groupColumn = -1;
+    int m_groupSumColumn = -1;
+    int m_totalColumn = -1;
+
+    std::vector<Group> m_groups;
+    QHash<quintptr, int> m_groupById;
+    QHash<qint64, int> m_groupByNumber;
+    QHash<QString, int> m_groupByText;
+    quintptr m_nextGroupId = 1;
+    std::vector<Where> m_where;
+    // Each row's amount in the summed columns, so that a changed row takes
+    // out of the sums exactly what it put in.
+    std::vector<qint64> m_groupAmounts;
+    std::vector<qint64> m_totalAmounts;
+    qint64 m_total = 0;
+    bool m_totalOverflow = false;
+    int m_shownCount = 0;
+};
