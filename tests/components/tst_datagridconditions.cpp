@@ -1,3 +1,4 @@
+#include "PinnedClock.h"
 #include "GridTables.h"
 #include "components/Clock.h"
 #include "components/Errors.h"
@@ -33,6 +34,8 @@ GridCondition item(const QString &target, Op op, const QVariant &value)
 class TestDataGridConditions : public QObject
 {
     Q_OBJECT
+
+    std::optional<PinnedClock> m_clock;
 
     QTemporaryDir m_dir;
     std::unique_ptr<Connection> m_connection;
@@ -78,7 +81,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0))); // a Wednesday
+        m_clock.emplace(QDateTime(QDate(2026, 12, 16), QTime(10, 0))); // a Wednesday
         QVERIFY(GridTables::openArchive(m_dir.filePath(u"conditions.db"_s), entriesTable(), m_connection, m_parties, m_entries));
         addEntry(0, QDate(2026, 12, 16), u"Affitto dicembre"_s, 1, "500", false);
         addEntry(1, QDate(2026, 12, 14), u"Bolletta luce"_s, 2, "75.5", true);
@@ -93,7 +96,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        Clock::setFixedNow({});
+        m_clock.reset();
         m_connection.reset();
     }
 
@@ -199,9 +202,9 @@ private Q_SLOTS:
         m_conditions.clear();
         m_conditions.add(GridCondition::dateWindow(u"Data"_s, DateWindow::Kind::ThisWeek));
         QCOMPARE(m_conditions.toFilterText(), u"Data >= #2026-12-14# AND Data < #2026-12-21#"_s);
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 22), QTime(8, 0)));
+        m_clock->moveTo(QDateTime(QDate(2026, 12, 22), QTime(8, 0)));
         QCOMPARE(m_conditions.toFilterText(), u"Data >= #2026-12-21# AND Data < #2026-12-28#"_s);
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        m_clock->moveTo(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
     }
 
     void unusableItemsAreErrors_data()

@@ -1,3 +1,4 @@
+#include "PinnedClock.h"
 #include "GridTables.h"
 #include "components/Clock.h"
 #include "components/Errors.h"
@@ -65,6 +66,8 @@ Refusal refusalOf(const std::exception_ptr &refusal)
 class TestDataGridModel : public QObject
 {
     Q_OBJECT
+
+    std::optional<PinnedClock> m_clock;
 
     QTemporaryDir m_dir;
     std::unique_ptr<Connection> m_connection;
@@ -160,10 +163,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        m_clock.emplace(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
     }
 
-    void cleanupTestCase() { Clock::setFixedNow({}); }
+    void cleanupTestCase() { m_clock.reset(); }
 
     void init()
     {
@@ -313,9 +316,9 @@ private Q_SLOTS:
         m_model->applyConditions();
         QCOMPARE(shownIds(*m_model), (QList<qint64>{1, 2, 6}));
         QCOMPARE(m_model->totalText(), u"576,50"_s);
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 22), QTime(9, 0)));
+        m_clock->moveTo(QDateTime(QDate(2026, 12, 22), QTime(9, 0)));
         m_model->applyConditions();
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        m_clock->moveTo(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
         QCOMPARE(shownIds(*m_model), (QList<qint64>{3}));
         m_model->conditions().add(u"Nessuno"_s, Op::Equal, 1);
         QVERIFY_THROWS_EXCEPTION(Error, m_model->applyConditions());

@@ -1,3 +1,4 @@
+#include "PinnedClock.h"
 #include "GridTables.h"
 #include "components/Clock.h"
 #include "components/Errors.h"
@@ -45,6 +46,8 @@ enum class Commit { Call, Post, Return, Tab };
 class TestDataGridView : public QObject
 {
     Q_OBJECT
+
+    std::optional<PinnedClock> m_clock;
 
     QTemporaryDir m_dir;
     std::unique_ptr<Connection> m_connection;
@@ -104,11 +107,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        m_clock.emplace(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
         MessageBox::setTestMode(true);
     }
 
-    void cleanupTestCase() { Clock::setFixedNow({}); }
+    void cleanupTestCase() { m_clock.reset(); }
 
     void init()
     {

@@ -1,3 +1,4 @@
+#include "PinnedClock.h"
 #include "components/Clock.h"
 #include "components/calendar/MonthCalendar.h"
 
@@ -44,6 +45,8 @@ Q_DECLARE_METATYPE(QList<Press>)
 class tst_MonthCalendar : public QObject
 {
     Q_OBJECT
+
+    std::optional<PinnedClock> m_clock;
 
 private:
     QLocale m_savedLocale;
@@ -94,14 +97,14 @@ private Q_SLOTS:
     void init()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        Clock::setFixedNow(QDateTime(nov(18), QTime(10, 0)));
+        m_clock.emplace(QDateTime(nov(18), QTime(10, 0)));
         m_calendar = makeCalendar();
     }
 
     void cleanup()
     {
         m_calendar.reset();
-        Clock::setFixedNow({});
+        m_clock.reset();
         QLocale::setDefault(m_savedLocale);
     }
 
