@@ -1,4 +1,4 @@
-#include "components/Clock.h"
+#include "PinnedClock.h"
 #include "components/values/DateText.h"
 
 #include <QTest>
@@ -11,11 +11,9 @@ class TestDateText : public QObject
     Q_OBJECT
 
     const QLocale m_italian{QLocale::Italian, QLocale::Italy};
+    const PinnedClock m_clock{QDateTime(QDate(2026, 12, 16), QTime(10, 0))};
 
 private Q_SLOTS:
-    void initTestCase() { Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0))); }
-    void cleanupTestCase() { Clock::setFixedNow({}); }
-
     void parse_data()
     {
         QTest::addColumn<QString>("text");
