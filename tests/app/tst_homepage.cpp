@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -51,6 +52,16 @@ class TestHomePage : public QObject
         QFile f(m_dir->filePath(u"Configura.txt"_s));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(("Database\tPath\r\n" + archive + "\t" + m_dir->path() + "\r\n").toUtf8());
+    }
+
+    // Counterparty 1, Rossi, and the deadlines `rows` (the column list and
+    // VALUES of an INSERT), read into the list.
+    void addDeadlines(const QString &rows)
+    {
+        QSqlQuery q(m_program->DataModule1->Connessione->database());
+        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
+        QVERIFY2(q.exec(u"INSERT INTO Movimenti "_s + rows), qPrintable(q.lastError().text()));
+        m_program->DataModule1->TabMovimenti->refresh();
     }
 
     void activate(QWidget *window) { m_program->tracker->markActive(window); }
@@ -127,13 +138,9 @@ private Q_SLOTS:
     {
         m_clock->moveTo(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30)));
         start();
-        ModuloDati *data = m_program->DataModule1;
         FinestraPrincipale *home = m_program->HomePage;
-        QSqlQuery q(data->Connessione->database());
-        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
-        QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Saldata) VALUES "
-                       "('2026-12-16', 1, 10000, 0), ('2026-12-17', 1, 10000, 0), ('2026-12-18', 1, 10000, 0)"_s));
-        data->TabMovimenti->refresh();
+        addDeadlines(u"(Data, IDDestinatari, Importo, Saldata) VALUES "
+                     "('2026-12-16', 1, 10000, 0), ('2026-12-17', 1, 10000, 0), ('2026-12-18', 1, 10000, 0)"_s);
         activate(home);
         home->ui->cxCheckScaduti->setChecked(true);
         QCOMPARE(home->Elenco->model()->shownRows().size(), 1);
@@ -176,10 +183,8 @@ private Q_SLOTS:
         QDir::setCurrent(m_dir->path());
         auto back = qScopeGuard([&] { QDir::setCurrent(former); });
         start();
-        QSqlQuery q(m_program->DataModule1->Connessione->database());
-        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
-        QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Saldata) VALUES "
-                       "('2027-01-01', 1, 10000, 1), ('2027-01-02', 1, 10000, 0)"_s));
+        addDeadlines(u"(Data, IDDestinatari, Importo, Saldata) VALUES "
+                     "('2027-01-01', 1, 10000, 1), ('2027-01-02', 1, 10000, 0)"_s);
         m_program->HomePage->ui->cxCheckChiusi->setChecked(true);
         m_program->HomePage->ui->RitandoSegnaScade->setCurrentIndex(4);
         m_program->HomePage->Elenco->setColumnWidth(u"cxGrid1DBNome"_s, 201);
@@ -381,11 +386,8 @@ private Q_SLOTS:
         start();
         ModuloDati *data = m_program->DataModule1;
         FinestraPrincipale *home = m_program->HomePage;
-        QSqlQuery q(data->Connessione->database());
-        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
-        QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Ricorsivo) VALUES "
-                       "('2027-01-01', 1, 10000, NULL), ('2027-01-02', 1, 10000, 1), ('2027-01-03', 1, 10000, 0)"_s));
-        data->TabMovimenti->refresh();
+        addDeadlines(u"(Data, IDDestinatari, Importo, Ricorsivo) VALUES "
+                     "('2027-01-01', 1, 10000, NULL), ('2027-01-02', 1, 10000, 1), ('2027-01-03', 1, 10000, 0)"_s);
         for (const auto &[key, series] : {std::pair{1, false}, {2, true}, {3, false}, {2, true}}) {
             data->TabMovimenti->locate(u"TrRowId"_s, key);
             QCOMPARE(home->ui->BtnRicorsivi->isVisibleTo(home), series);
@@ -409,11 +411,8 @@ private Q_SLOTS:
         start();
         FinestraPrincipale *home = m_program->HomePage;
         ModuloDati *data = m_program->DataModule1;
-        QSqlQuery q(data->Connessione->database());
-        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
-        QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Ricorsivo, TrGrpRow, NumeroScadenze, NumScadenze) "
-                       "VALUES ('2027-01-01', 1, 10000, 1, 1, '1', 1)"_s));
-        data->TabMovimenti->refresh();
+        addDeadlines(u"(Data, IDDestinatari, Importo, Ricorsivo, TrGrpRow, NumeroScadenze, NumScadenze) "
+                     "VALUES ('2027-01-01', 1, 10000, 1, 1, '1', 1)"_s);
         home->ui->CheckNoScadenze->setChecked(suppressed);
         home->ui->CheckNoScadenze->setChecked(!suppressed);
         home->ui->CheckNoScadenze->setChecked(suppressed);
@@ -475,11 +474,8 @@ private Q_SLOTS:
         start();
         FinestraPrincipale *home = m_program->HomePage;
         ModuloDati *data = m_program->DataModule1;
-        QSqlQuery q(data->Connessione->database());
-        QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
-        QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, IDDestinatari, Importo) VALUES "
-                       "('2027-01-01', 1, 10000), ('2027-02-01', 1, 20000)"_s));
-        data->TabMovimenti->refresh();
+        addDeadlines(u"(Data, IDDestinatari, Importo) VALUES "
+                     "('2027-01-01', 1, 10000), ('2027-02-01', 1, 20000)"_s);
         activate(home);
         const int listed = home->Elenco->model()->rowCount();
         QVERIFY(listed > 0);
