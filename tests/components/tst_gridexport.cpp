@@ -209,6 +209,22 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path));
     }
 
+    void aChangeOfTheRowsDuringTheExportStopsIt()
+    {
+        // Progress lets events through; a row arriving then must not leave a sheet of mixed rows.
+        for (int i = 0; i < 260; ++i)
+            addEntry(0, QDate(2027, 2, 1), u"Rata %1"_s.arg(i), 1, "10", false);
+        const QString path = m_dir.filePath(u"changed.xls"_s);
+        bool added = false;
+        QVERIFY_THROWS_EXCEPTION(Error, GridExport::writeFile(*m_view, u"Scadenze"_s, path, [&](int, int) {
+            if (!added)
+                addEntry(0, QDate(2027, 3, 1), u"Arrivata adesso"_s, 2, "1", false);
+            added = true;
+            return true;
+        }));
+        QVERIFY(!QFile::exists(path));
+    }
+
     void theCommand_data()
     {
         QTest::addColumn<QString>("chosen");
