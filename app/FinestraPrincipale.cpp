@@ -11,6 +11,7 @@
 #include "components/app/HeldTimer.h"
 #include "components/Clock.h"
 #include "components/datagrid/DataGridView.h"
+#include "components/datagrid/GridExport.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
@@ -244,6 +245,7 @@ void FinestraPrincipale::wireCommands()
     connect(ui->BitBtn2, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::modificaScadenza));
     connect(ui->BtnRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::aggiungiRataSerie));
     connect(ui->BitBtn5, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraAnagrafica));
+    connect(ui->BitBtn10, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::esportaScadenze));
     connect(ui->BitBtn3, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaScadenza));
     connect(ui->BitBtn4, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cambiaStatoScadenza));
     connect(ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaSerie));
@@ -591,6 +593,11 @@ void FinestraPrincipale::doppioClicElenco()
 void FinestraPrincipale::aggiungiRataSerie()
 {
     apriScadenza(ModalitaScadenza::NuovaRata);
+}
+
+void FinestraPrincipale::esportaScadenze()
+{
+    GridExport::run(*Elenco, this, u"EsportaScadenze"_s, u"Scadenze"_s);
 }
 
 void FinestraPrincipale::mostraAnagrafica()

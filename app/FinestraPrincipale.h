@@ -108,6 +108,8 @@ public:
     void doppioClicElenco();
     void aggiungiRataSerie();
     void mostraAnagrafica();
+    // The list as shown, to a workbook that is then opened.
+    void esportaScadenze();
     void cancellaScadenza();
     void cambiaStatoScadenza();
     void cancellaSerie();

@@ -4,6 +4,7 @@
 
 #include "components/app/WindowPlacement.h"
 #include "components/datagrid/DataGridView.h"
+#include "components/datagrid/GridExport.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/Errors.h"
@@ -104,6 +105,9 @@ void DialogoNominativi::chiudi()
 
 void DialogoNominativi::esportaNominativi()
 {
+    // What is still in a cell's editor is what the user sees in the grid.
+    Griglia->commitEditor();
+    GridExport::run(*Griglia, this, u"EsportaDestinatari"_s, u"Destinatari"_s);
 }
 
 void DialogoNominativi::done(int result)

@@ -2,18 +2,19 @@
 #include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "calendar/FinestraCalendario.h"
-#include "components/Clock.h"
-#include "components/Errors.h"
 #include "components/app/ActivationTracker.h"
 #include "components/app/DayChangeWatcher.h"
 #include "components/app/DefaultApplication.h"
+#include "components/Clock.h"
 #include "components/datagrid/DataGridModel.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
-#include "store/Schema.h"
+#include "components/Errors.h"
+#include "components/helpers/XlsReaders.h"
 #include "reminders/FinestraPromemoria.h"
 #include "store/ModuloDati.h"
+#include "store/Schema.h"
 
 #include "ui_FinestraPrincipale.h"
 
@@ -553,6 +554,50 @@ private Q_SLOTS:
         home->chiudiProgramma();
         QVERIFY(home->isHidden());
         QVERIFY(MessageBox::takeShown().isEmpty()); // no confirmation
+    }
+    void exportWritesTheListAsAWorkbookAndOpensIt()
+    {
+        start();
+        ModuloDati *data = m_program->DataModule1;
+        data->TabDestinatari->append();
+        data->TabDestinatari->setValue(u"Nome"_s, u"Rossi"_s);
+        data->TabDestinatari->post();
+        data->TabMovimenti->append();
+        data->TabMovimenti->setValue(u"Data"_s, QDate(2027, 1, 16));
+        data->TabMovimenti->setValue(u"IDDestinatari"_s, data->TabDestinatari->asInteger(u"IDDestinatari"_s));
+        data->TabMovimenti->setValue(u"Importo"_s, QVariant::fromValue(Currency::fromInteger(-10)));
+        data->TabMovimenti->post();
+        FinestraPrincipale *home = m_program->HomePage;
+        activate(home);
+        MessageBox::takeShown();
+        QStringList opened;
+        DefaultApplication::setOpener([&](const QString &path) { opened << path; });
+        const auto restore = qScopeGuard([] { DefaultApplication::setOpener({}); FileDialog::setTestMode(false); });
+
+        FileDialog::setTestMode(true);
+        FileDialog::setNextFileName(m_dir->filePath(u"Elenco.txt"_s));
+        QTest::mouseClick(home->ui->BitBtn10, Qt::LeftButton);
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        const QString xls = m_dir->filePath(u"Elenco.xls"_s);
+        QCOMPARE(opened, QStringList{xls});
+        QVERIFY(!QFile::exists(m_dir->filePath(u"Elenco.txt"_s)));
+        QString missing;
+        const QJsonArray sheets = XlsReaders::readWithXlrd(xls, &missing);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString sheet = QString::fromUtf8(QJsonDocument(sheets).toJson(QJsonDocument::Compact));
+        QVERIFY2(sheet.contains(u"\"Rossi\""_s) && sheet.contains(u"[\"number\",-10,\"#,##0.00\""_s)
+                     && sheet.contains(u"2027-01-16"_s), qPrintable(sheet));
+
+        // Cancelled: nothing written, nothing opened; a folder that is not there: the error box.
+        opened.clear();
+        QTest::mouseClick(home->ui->BitBtn10, Qt::LeftButton);
+        FileDialog::setNextFileName(m_dir->filePath(u"manca/Elenco.xls"_s));
+        QTest::mouseClick(home->ui->BitBtn10, Qt::LeftButton);
+        QVERIFY(opened.isEmpty());
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
     }
 };
 

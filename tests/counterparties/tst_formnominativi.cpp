@@ -5,13 +5,19 @@
 #include "components/datagrid/GridFilterRow.h"
 #include "components/datagrid/GridHeader.h"
 #include "components/datagrid/GridItemDelegate.h"
+#include "components/app/DefaultApplication.h"
+#include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/helpers/XlsReaders.h"
 #include "counterparties/DialogoNominativi.h"
 #include "store/Schema.h"
 
 #include "ui_DialogoNominativi.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -461,6 +467,43 @@ private Q_SLOTS:
         destinatari()->deleteRecord();
         QCOMPARE(rowOf(rossi), -1);
         QCOMPARE(said(), QStringList{});
+    }
+    void exportWritesTheFilteredRowsAndOpensTheWorkbook()
+    {
+        QTemporaryDir out;
+        QStringList opened;
+        DefaultApplication::setOpener([&](const QString &path) { opened << path; });
+        FileDialog::setTestMode(true);
+        const auto restore = qScopeGuard([] { DefaultApplication::setOpener({}); FileDialog::setTestMode(false); });
+        showDialog();
+        auto *filter = qobject_cast<QLineEdit *>(grid()->filterRow()->editor(0));
+        QVERIFY(filter);
+        QTest::keyClicks(filter, u"ross"_s);
+
+        FileDialog::setNextFileName(out.filePath(u"Nominativi.txt"_s));
+        QTest::mouseClick(dialog->ui->BitBtn10, Qt::LeftButton);
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        const QString xls = out.filePath(u"Nominativi.xls"_s);
+        QCOMPARE(opened, QStringList{xls});
+        QVERIFY(!QFile::exists(out.filePath(u"Nominativi.txt"_s)));
+
+        // Cancelling the save dialog writes and opens nothing.
+        QTest::mouseClick(dialog->ui->BitBtn10, Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{u"Nominativi.xls"_s});
+
+        QString missing;
+        const QJsonArray sheets = XlsReaders::readWithXlrd(xls, &missing);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QJsonArray rows = sheets[0].toObject()[u"rows"_s].toArray();
+        QCOMPARE(rows.size(), 2);
+        QStringList header;
+        for (const QJsonValue &cell : rows[0].toArray())
+            header << cell.toArray()[1].toString();
+        QCOMPARE(header, (QStringList{u"Descrizione"_s, u"Indirizzo"_s, u"Località"_s, u"Provincia"_s, u"CAP"_s,
+                                      u"Note"_s, u"Telefono"_s, u"Cellulare"_s}));
+        QCOMPARE(rows[1].toArray()[0].toArray()[1].toString(), u"Rossi Mario"_s);
     }
 };
 
