@@ -3,7 +3,7 @@
 #include "components/recordstore/Connection.h"
 #include "components/recordstore/Query.h"
 #include "components/recordstore/TableCursor.h"
-#include "store/ConfigFile.h"
+#include "store/DBArchivi.h"
 
 #include <QObject>
 

@@ -1,4 +1,5 @@
 #include "components/recordstore/Connection.h"
+#include "components/recordstore/SqliteEngine.h"
 
 #include "components/Errors.h"
 #include "components/recordstore/DataSet.h"

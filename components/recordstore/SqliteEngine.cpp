@@ -1,4 +1,4 @@
-#include "components/recordstore/Engine.h"
+#include "components/recordstore/SqliteEngine.h"
 
 #include "components/Errors.h"
 #include "components/values/Currency.h"

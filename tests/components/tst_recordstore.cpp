@@ -1,5 +1,6 @@
 #include "components/Errors.h"
 #include "components/recordstore/Connection.h"
+#include "components/recordstore/SqliteEngine.h"
 #include "components/recordstore/Query.h"
 #include "components/recordstore/TableCursor.h"
 

@@ -1,5 +1,5 @@
 #include "components/Errors.h"
-#include "store/ConfigFile.h"
+#include "store/DBArchivi.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "store/ConfigFile.h"
+#include "store/DBArchivi.h"
 
 #include "components/Errors.h"
 #include "components/files/AtomicFile.h"
