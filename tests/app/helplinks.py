@@ -92,20 +92,20 @@ def check(folder):
     def resolve(source, line, target):
         """The file a link leads to and its fragment, or None after a fault."""
         rel = os.path.relpath(source, folder)
-        parts = urlsplit(target)
-        if parts.scheme or parts.netloc:
+        url = urlsplit(target)
+        if url.scheme or url.netloc:
             faults.append(f"{rel}:{line}: '{target}' leaves the help folder")
             return None
-        if not parts.path:
-            return source, unquote(parts.fragment)
-        dest = os.path.realpath(os.path.join(os.path.dirname(source), unquote(parts.path)))
+        if not url.path:
+            return source, unquote(url.fragment)
+        dest = os.path.realpath(os.path.join(os.path.dirname(source), unquote(url.path)))
         if os.path.commonpath([dest, folder]) != folder:
             faults.append(f"{rel}:{line}: '{target}' leaves the help folder")
             return None
         if not os.path.isfile(dest):
             faults.append(f"{rel}:{line}: '{target}' points at a missing file")
             return None
-        return dest, unquote(parts.fragment)
+        return dest, unquote(url.fragment)
 
     reached = {index}
     links = {}
