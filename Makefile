@@ -1,9 +1,11 @@
 # make run   - set up what is missing, build, start Tempolibrio from build/bin
 # make test  - set up what is missing, build, run every test
 # make bench - build and run the benchmarks (pass flags with BENCH_ARGS=...)
+# make install - build, then install under the configured prefix (/usr/local
+#               unless PREFIX=... is given; DESTDIR=... stages it elsewhere)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench install clean
 
 setup:
 	@scripts/setup
@@ -19,6 +21,9 @@ test: build
 
 bench: build
 	build/bin/tempolibrio-bench $(BENCH_ARGS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build $(if $(PREFIX),--prefix "$(PREFIX)")
 
 clean:
 	rm -rf build
