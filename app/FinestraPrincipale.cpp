@@ -187,12 +187,15 @@ void FinestraPrincipale::ToglieAvvioAutomatico()
 void FinestraPrincipale::mostraGuida()
 {
     const QDir cartella(m_cartellaProgramma);
-    const QString compilata = cartella.filePath(u"HelpTempolibrio.chm"_s);
-    const QString html = cartella.filePath(u"help/index.html"_s);
-    if (QFileInfo::exists(compilata))
-        DefaultApplication::open(compilata);
-    else if (QFileInfo::exists(html))
-        DefaultApplication::open(html);
+    // Beside the program as built, or where an installation puts shared files.
+    const QStringList guide{cartella.filePath(u"HelpTempolibrio.chm"_s), cartella.filePath(u"help/index.html"_s),
+                            cartella.filePath(u"../share/tempolibrio/help/index.html"_s)};
+    for (const QString &guida : guide) {
+        if (QFileInfo::exists(guida)) {
+            DefaultApplication::open(QDir::cleanPath(guida));
+            return;
+        }
+    }
 }
 
 void FinestraPrincipale::mostraInformazioni()
