@@ -188,6 +188,8 @@ private Q_SLOTS:
                      "('2027-01-01', 1, 10000, 1), ('2027-01-02', 1, 10000, 0)"_s);
         m_program->HomePage->ui->cxCheckChiusi->setChecked(true);
         m_program->HomePage->ui->RitandoSegnaScade->setCurrentIndex(4);
+        // The mark, not whatever autostart entry there is, is what comes back.
+        m_program->HomePage->ui->AvvioAutomatico->setChecked(true);
         m_program->HomePage->Elenco->setColumnWidth(u"cxGrid1DBNome"_s, 201);
         m_program->HomePage->salvaImpostazioni();
         m_program.reset();
@@ -195,6 +197,7 @@ private Q_SLOTS:
         start();
         FinestraPrincipale *home = m_program->HomePage;
         QVERIFY(home->ui->cxCheckChiusi->isChecked());
+        QVERIFY(home->ui->AvvioAutomatico->isChecked());
         QCOMPARE(home->Elenco->model()->shownRows().size(), 1);
         QCOMPARE(home->Elenco->columnWidth(u"cxGrid1DBNome"_s), 201);
         QCOMPARE(home->ui->RitandoSegnaScade->currentIndex(), 4);
