@@ -190,6 +190,7 @@ private Q_SLOTS:
         m_program->HomePage->ui->RitandoSegnaScade->setCurrentIndex(4);
         // The mark, not whatever autostart entry there is, is what comes back.
         m_program->HomePage->ui->AvvioAutomatico->setChecked(true);
+        m_program->HomePage->setWindowState(Qt::WindowMaximized);
         m_program->HomePage->Elenco->setColumnWidth(u"cxGrid1DBNome"_s, 201);
         m_program->HomePage->salvaImpostazioni();
         m_program.reset();
@@ -198,6 +199,7 @@ private Q_SLOTS:
         FinestraPrincipale *home = m_program->HomePage;
         QVERIFY(home->ui->cxCheckChiusi->isChecked());
         QVERIFY(home->ui->AvvioAutomatico->isChecked());
+        QVERIFY(home->windowState() & Qt::WindowMaximized);
         QCOMPARE(home->Elenco->model()->shownRows().size(), 1);
         QCOMPARE(home->Elenco->columnWidth(u"cxGrid1DBNome"_s), 201);
         QCOMPARE(home->ui->RitandoSegnaScade->currentIndex(), 4);
