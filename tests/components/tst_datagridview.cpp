@@ -58,13 +58,7 @@ class TestDataGridView : public QObject
     void addEntry(int type, const QVariant &date, const QString &text, const QVariant &party, const char *value,
                   bool settled)
     {
-        m_entries->append();
-        m_entries->setValue(u"TipoScadenza"_s, type);
-        m_entries->setValue(u"Data"_s, date);
-        m_entries->setValue(u"Descrizione"_s, text);
-        m_entries->setValue(u"IDDestinatari"_s, party);
-        m_entries->setValue(u"Importo"_s, QVariant::fromValue(amount(value)));
-        m_entries->setValue(u"Saldata"_s, settled);
+        GridTables::appendEntry(m_entries, type, date, text, party, value, settled);
         m_entries->post();
     }
 

@@ -35,6 +35,21 @@ inline Currency amount(const char *text)
     return *Currency::parse(QString::fromLatin1(text), QLocale::c());
 }
 
+// Appends an entry with these values and leaves it pending, so a test can
+// fill in more fields before it posts.
+inline void appendEntry(TableCursor *entries, int type, const QVariant &date, const QString &text,
+                        const QVariant &party, const char *value, const QVariant &settled)
+{
+    using namespace Qt::StringLiterals;
+    entries->append();
+    entries->setValue(u"TipoScadenza"_s, type);
+    entries->setValue(u"Data"_s, date);
+    entries->setValue(u"Descrizione"_s, text);
+    entries->setValue(u"IDDestinatari"_s, party);
+    entries->setValue(u"Importo"_s, QVariant::fromValue(amount(value)));
+    entries->setValue(u"Saldata"_s, settled);
+}
+
 // A fresh archive at `path` holding `entries` and the counterparties Rossi
 // Mario (1), Bianchi Anna (2) and Verdi Luca (3), both tables open. False
 // when the tables could not be made.
