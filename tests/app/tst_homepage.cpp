@@ -62,6 +62,7 @@ class TestHomePage : public QObject
         QSqlQuery q(m_program->DataModule1->Connessione->database());
         QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
         QVERIFY2(q.exec(u"INSERT INTO Movimenti "_s + rows), qPrintable(q.lastError().text()));
+        m_program->DataModule1->TabDestinatari->refresh();
         m_program->DataModule1->TabMovimenti->refresh();
     }
 
@@ -373,15 +374,7 @@ private Q_SLOTS:
     void overdueDeadlinesShowTheReminderAtTheFirstActivation()
     {
         start();
-        ModuloDati *data = m_program->DataModule1;
-        data->TabDestinatari->append();
-        data->TabDestinatari->setValue(u"Nome"_s, u"Rossi"_s);
-        data->TabDestinatari->post();
-        data->TabMovimenti->append();
-        data->TabMovimenti->setValue(u"Data"_s, QDate(2026, 12, 16));
-        data->TabMovimenti->setValue(u"IDDestinatari"_s, data->TabDestinatari->asInteger(u"IDDestinatari"_s));
-        data->TabMovimenti->setValue(u"Importo"_s, QVariant::fromValue(Currency::fromInteger(10)));
-        data->TabMovimenti->post();
+        addDeadlines(u"(Data, IDDestinatari, Importo) VALUES ('2026-12-16', 1, 100000)"_s);
         m_program->HomePage->ui->CheckNoScadenze->setChecked(true); // the first check runs anyway
         activate(m_program->HomePage);
         QVERIFY(m_program->RicordaScadenze->isVisible());
@@ -563,15 +556,7 @@ private Q_SLOTS:
     void exportWritesTheListAsAWorkbookAndOpensIt()
     {
         start();
-        ModuloDati *data = m_program->DataModule1;
-        data->TabDestinatari->append();
-        data->TabDestinatari->setValue(u"Nome"_s, u"Rossi"_s);
-        data->TabDestinatari->post();
-        data->TabMovimenti->append();
-        data->TabMovimenti->setValue(u"Data"_s, QDate(2027, 1, 16));
-        data->TabMovimenti->setValue(u"IDDestinatari"_s, data->TabDestinatari->asInteger(u"IDDestinatari"_s));
-        data->TabMovimenti->setValue(u"Importo"_s, QVariant::fromValue(Currency::fromInteger(-10)));
-        data->TabMovimenti->post();
+        addDeadlines(u"(Data, IDDestinatari, Importo) VALUES ('2027-01-16', 1, -100000)"_s);
         FinestraPrincipale *home = m_program->HomePage;
         activate(home);
         MessageBox::takeShown();
