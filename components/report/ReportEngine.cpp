@@ -63,8 +63,8 @@ struct ReportEngine::Page
     }
 };
 
-ReportEngine::ReportEngine(const ReportTemplate &layout, const ReportData &data)
-    : m_layout(layout)
+ReportEngine::ReportEngine(ReportTemplate layout, const ReportData &data)
+    : m_layout(std::move(layout))
     , m_data(data)
 {
 }

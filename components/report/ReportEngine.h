@@ -67,7 +67,8 @@ public:
     // Decides an object's text colour from the value it shows.
     using Rule = std::function<QColor(const QVariant &value, const QColor &color)>;
 
-    ReportEngine(const ReportTemplate &layout, const ReportData &data);
+    // Keeps a copy of the layout; `data` must outlive the engine.
+    ReportEngine(ReportTemplate layout, const ReportData &data);
 
     // Dates as the locale's short date, numbers with its separators.
     void setLocale(const QLocale &locale) { m_locale = m_numberLocale = locale; }
@@ -97,7 +98,7 @@ private:
     QString textOf(const Page &page, const ReportObject &object, int row, QVariant *value) const;
     QVariant sumOf(const QString &field) const;
 
-    const ReportTemplate &m_layout;
+    ReportTemplate m_layout;
     const ReportData &m_data;
     QLocale m_locale;
     QLocale m_numberLocale;

@@ -7,10 +7,12 @@
 #include <QAction>
 #include <QDir>
 #include <QGuiApplication>
+#include <QWidget>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 
@@ -71,12 +73,18 @@ void show(QWidget *parent, const QString &title, const QPageLayout &layout, cons
             });
         });
     }
-    // The preview chooses its own zoom when it first lays out; 100% is set after.
+    // The preview fits the page when it first lays out; 100% is set after,
+    // and the fitting buttons let go as when the user zooms.
     if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
-        QTimer::singleShot(0, view, [view] {
+        QTimer::singleShot(0, view, [view, &dialog] {
             view->setZoomMode(QPrintPreviewWidget::CustomZoom);
             view->setZoomFactor(1.0);
+            for (const char *name : {"fitWidthAction", "fitPageAction"})
+                if (auto *fit = dialog.findChild<QAction *>(QLatin1StringView(name)))
+                    fit->setChecked(false);
         });
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog.resize(screen->availableGeometry().size() * 0.8);
     dialog.exec();
 }
 

@@ -9,8 +9,10 @@
 #include "list/StampaScadenze.h"
 #include "store/Schema.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPdfWriter>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -132,6 +134,50 @@ private Q_SLOTS:
         QVERIFY(text->contains(u"01/12/2026"_s));
         QVERIFY(text->contains(u"488,00"_s));
         QVERIFY(!f->data->TabMovimenti->isFiltered());
+    }
+
+    void onlyADeadlineBelowZeroIsRed()
+    {
+        applyPanel(true);
+        m_grid->conditions().add({FiltroScadenze::ColonnaNome, GridCondition::Operator::Like, u"ross"_s, u"ross"_s,
+                                  GridCondition::Origin::FilterRow});
+        QList<DrawnText> drawn;
+        // The engine as the command prepares it, over the rows it copies.
+        f->data->TabMovimenti->setFilterText(m_grid->conditions().toFilterText());
+        f->data->TabMovimenti->setFiltered(true);
+        const ReportTable rows = StampaScadenze::copiaScadenze(f->data.get());
+        f->data->TabMovimenti->setFiltered(false);
+        QCOMPARE(rows.rowCount(), 1);
+        ReportEngine engine(ReportTemplate::load(StampaScadenze::FileModello), rows);
+        StampaScadenze::preparaMotore(engine);
+        engine.setTextObserver([&](const DrawnText &text) { drawn << text; });
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        engine.render(pdf);
+
+        QList<std::pair<bool, QColor>> amounts; // bold (the total), colour
+        for (const DrawnText &text : std::as_const(drawn))
+            if (text.text == u"-12,00"_s)
+                amounts.append({text.font.bold(), text.color});
+        QCOMPARE(amounts, (QList<std::pair<bool, QColor>>{{false, QColor(Qt::red)}, {true, QColor(Qt::black)}}));
+    }
+
+    void amountColours_data()
+    {
+        QTest::addColumn<Currency>("amount");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("below zero") << Currency::fromInteger(-12) << QColor(Qt::red);
+        QTest::newRow("a hundredth below zero") << Currency::fromUnits(-100) << QColor(Qt::red);
+        QTest::newRow("zero, red in the list") << Currency() << QColor(Qt::black);
+        QTest::newRow("above zero") << Currency::fromInteger(250) << QColor(Qt::black);
+    }
+
+    void amountColours()
+    {
+        QFETCH(Currency, amount);
+        QFETCH(QColor, colour);
+        QCOMPARE(StampaScadenze::coloreImporto(QVariant::fromValue(amount), Qt::black), colour);
     }
 
     void missingTemplatePrintsNothing()
