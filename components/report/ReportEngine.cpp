@@ -235,8 +235,11 @@ int ReportEngine::render(QPagedPaintDevice &device) const
         if (footer)
             drawBand(page, *footer, bottom, -1, footer->height);
     };
+    // A band grown taller than a whole page is cut to the page: its text
+    // is clipped rather than run over the footer and off the paper.
+    const double room = bottom - (header ? header->height : 0);
     auto place = [&](const ReportBand &band, int row) {
-        const double height = bandHeight(page, band, row);
+        const double height = std::max(band.height, std::min(bandHeight(page, band, row), room));
         if (y + height > bottom && bodyOnPage) {
             endPage();
             if (!device.newPage())

@@ -176,6 +176,33 @@ private Q_SLOTS:
         QVERIFY(landscapePages > shortPages);
     }
 
+    void textTallerThanAPageStaysAboveTheFooter()
+    {
+        const ReportTemplate layout = ReportTemplate::load(Shipped);
+        const ReportTable data = deadlines({{u"prima"_s, Currency()},
+                                            {u"parola "_s.repeated(3000) + u"ULTIMA"_s, Currency()},
+                                            {u"dopo"_s, Currency()}});
+        ReportEngine engine(layout, data);
+        const double footerTop = 297 - 20 - layout.band(ReportBand::Kind::PageFooter)->height;
+        QList<DrawnText> drawn;
+        engine.setTextObserver([&](const DrawnText &text) { drawn << text; });
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setPageLayout(engine.pageLayout());
+        const int pages = engine.render(pdf);
+
+        QCOMPARE(pages, 3);
+        QStringList pageOf;
+        for (const DrawnText &text : std::as_const(drawn)) {
+            if (text.objectField == u"Descrizione"_s)
+                pageOf << u"%1 %2"_s.arg(text.text.left(5)).arg(text.page);
+            if (text.rect.top() < footerTop)
+                QVERIFY2(text.rect.bottom() <= footerTop + 1e-9, qPrintable(text.text.left(20)));
+        }
+        QCOMPARE(pageOf, (QStringList{u"prima 1"_s, u"parol 2"_s, u"dopo 3"_s}));
+    }
+
     void ruleColoursOnlyItsObject()
     {
         const ReportTemplate layout = ReportTemplate::load(Shipped);
