@@ -22,6 +22,7 @@
 #include "list/DialogoCancellaScadenze.h"
 #include "list/ElencoScadenze.h"
 #include "list/FiltroScadenze.h"
+#include "list/StampaScadenze.h"
 #include "reminders/FinestraPromemoria.h"
 #include "store/Comandi.h"
 #include "store/ModuloDati.h"
@@ -249,6 +250,7 @@ void FinestraPrincipale::wireCommands()
     connect(ui->BtnRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::aggiungiRataSerie));
     connect(ui->BitBtn5, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraAnagrafica));
     connect(ui->BitBtn10, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::esportaScadenze));
+    connect(ui->BitBtn11, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::stampaScadenze));
     connect(ui->BitBtn3, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaScadenza));
     connect(ui->BitBtn4, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cambiaStatoScadenza));
     connect(ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaSerie));
@@ -601,6 +603,14 @@ void FinestraPrincipale::aggiungiRataSerie()
 void FinestraPrincipale::esportaScadenze()
 {
     GridExport::run(*Elenco, this, u"EsportaScadenze"_s, u"Scadenze"_s);
+}
+
+void FinestraPrincipale::stampaScadenze()
+{
+    // Without an archive there is no list to print.
+    if (!archivioAperto())
+        return;
+    StampaScadenze::stampa(this, m_data, Elenco->conditions());
 }
 
 void FinestraPrincipale::mostraAnagrafica()

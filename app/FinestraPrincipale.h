@@ -110,6 +110,9 @@ public:
     void mostraAnagrafica();
     // The list as shown, to a workbook that is then opened.
     void esportaScadenze();
+    // The deadlines that pass the list's conditions, by due date, in the
+    // print preview.
+    void stampaScadenze();
     void cancellaScadenza();
     void cambiaStatoScadenza();
     void cancellaSerie();

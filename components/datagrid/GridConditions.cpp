@@ -7,6 +7,7 @@
 #include "components/recordstore/DataSet.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 
@@ -290,6 +291,8 @@ QString GridConditions::toFilterText() const
 QString GridConditions::clauseFor(const GridCondition &item, const QDate &today, Qt::DayOfWeek firstDayOfWeek) const
 {
     const Target target = resolve(item.target);
+    if (m_dataSet->isLookupField(target.field))
+        return lookupFieldClause(item, target, today, firstDayOfWeek);
     const QString name = FilterExpression::fieldName(target.fieldName);
     switch (item.op) {
     case Operator::Like: {
@@ -322,6 +325,21 @@ QString GridConditions::clauseFor(const GridCondition &item, const QDate &today,
     return name + u' ' + operatorText(item.op) + u' ' + FilterExpression::literal(*value, target.type);
 }
 
+namespace {
+
+QString keysClause(const QString &name, QList<qint64> keys)
+{
+    if (keys.isEmpty())
+        return u"(%1 IS NULL AND %1 IS NOT NULL)"_s.arg(name);
+    std::sort(keys.begin(), keys.end());
+    QStringList alternatives;
+    for (qint64 k : std::as_const(keys))
+        alternatives << name + u" = "_s + QString::number(k);
+    return keys.size() == 1 ? alternatives.first() : u'(' + alternatives.join(u" OR "_s) + u')';
+}
+
+}
+
 // The filter language cannot look up text, so "shown text contains" becomes
 // the keys of this data set whose looked-up text contains it.
 QString GridConditions::lookupContainsClause(const Target &target, const QString &text) const
@@ -343,12 +361,33 @@ QString GridConditions::lookupContainsClause(const Target &target, const QString
         if (hit)
             keys << k;
     }
-    const QString name = FilterExpression::fieldName(target.fieldName);
-    if (keys.isEmpty())
-        return u"(%1 IS NULL AND %1 IS NOT NULL)"_s.arg(name);
-    std::sort(keys.begin(), keys.end());
-    QStringList alternatives;
-    for (qint64 k : std::as_const(keys))
-        alternatives << name + u" = "_s + QString::number(k);
-    return keys.size() == 1 ? alternatives.first() : u'(' + alternatives.join(u" OR "_s) + u')';
+    return keysClause(FilterExpression::fieldName(target.fieldName), keys);
+}
+
+// The filter language knows only stored fields, so a condition on a lookup
+// field of the data set becomes the keys of the rows it lets through.
+QString GridConditions::lookupFieldClause(const GridCondition &item, const Target &target, const QDate &today,
+                                          Qt::DayOfWeek firstDayOfWeek) const
+{
+    const int keyField = m_dataSet->lookupKeyField(target.field);
+    const GridMatcher matcher = compile({item}, today, firstDayOfWeek);
+    QSet<qint64> seen;
+    QList<qint64> keys;
+    bool noKeyMatches = false;
+    for (int row = 0; row < m_dataSet->recordCount(); ++row) {
+        const QVariant key = m_dataSet->valueAt(row, keyField);
+        if (!key.isValid()) {
+            noKeyMatches = noKeyMatches || matcher.matches(row);
+            continue;
+        }
+        const qint64 k = GridValues::integerOf(key);
+        if (seen.contains(k))
+            continue;
+        seen.insert(k);
+        if (matcher.matches(row))
+            keys << k;
+    }
+    const QString name = FilterExpression::fieldName(m_dataSet->fields()[keyField].name);
+    const QString clause = keysClause(name, keys);
+    return noKeyMatches ? u"(%1 IS NULL OR %2)"_s.arg(name, clause) : clause;
 }

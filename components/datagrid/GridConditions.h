@@ -140,6 +140,8 @@ private:
     Target resolve(const QString &target) const;
     QString clauseFor(const GridCondition &item, const QDate &today, Qt::DayOfWeek firstDayOfWeek) const;
     QString lookupContainsClause(const Target &target, const QString &text) const;
+    QString lookupFieldClause(const GridCondition &item, const Target &target, const QDate &today,
+                              Qt::DayOfWeek firstDayOfWeek) const;
 
     const DataSet *m_dataSet = nullptr;
     QList<GridColumn> m_columns;

@@ -242,6 +242,13 @@ const RecordValues &DataSet::currentRecordConst() const
     return m_rows[storageIndex(m_current)];
 }
 
+int DataSet::lookupKeyField(int field) const
+{
+    if (field < m_storedFieldCount || field >= m_fields.size())
+        return -1;
+    return m_lookups[field - m_storedFieldCount].keyField;
+}
+
 QVariant DataSet::valueAt(int row, int field) const
 {
     if (row < 0 || row >= recordCount() || field < 0 || field >= m_fields.size())

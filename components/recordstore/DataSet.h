@@ -39,6 +39,8 @@ public:
     int fieldIndex(const QString &name) const; // -1 when unknown
     int requireField(const QString &name) const; // clear Error when unknown
     bool isLookupField(int field) const { return field >= m_storedFieldCount; }
+    // The stored field a lookup field finds its row by; -1 for a stored field.
+    int lookupKeyField(int field) const;
     // A read-only field showing `resultField` of the `source` row whose
     // `sourceKey` equals this row's `keyField` (empty when none matches).
     void addLookupField(const FieldDef &def, const QString &keyField, DataSet *source,

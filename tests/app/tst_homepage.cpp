@@ -5,6 +5,7 @@
 #include "components/app/ActivationTracker.h"
 #include "components/app/DayChangeWatcher.h"
 #include "components/app/DefaultApplication.h"
+#include "components/report/ReportPreview.h"
 #include "components/Clock.h"
 #include "components/datagrid/DataGridModel.h"
 #include "components/datagrid/DataGridView.h"
@@ -588,6 +589,38 @@ private Q_SLOTS:
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+    }
+    void printButtonPreviewsTheListOrNamesTheMissingTemplate()
+    {
+        start();
+        addDeadlines(u"(Data, IDDestinatari, Importo, Descrizione) VALUES ('2027-01-16', 1, -100000, 'Affitto')"_s);
+        FinestraPrincipale *home = m_program->HomePage;
+        activate(home);
+        MessageBox::takeShown();
+        const QString former = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());
+        int previews = 0;
+        ReportPreview::setTestHandler([&](const QString &title, const QPageLayout &, const ReportPreview::Render &) {
+            QCOMPARE(title, u"Elenco delle scadenze"_s);
+            ++previews;
+        });
+        auto back = qScopeGuard([&] {
+            QDir::setCurrent(former);
+            ReportPreview::setTestHandler({});
+        });
+
+        QTest::mouseClick(home->ui->BitBtn11, Qt::LeftButton);
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QVERIFY(shown[0].text.contains(u"«ScadenzeData.fr3»"_s));
+        QCOMPARE(previews, 0);
+
+        QVERIFY(QFile::copy(QStringLiteral(TEMPOLIBRIO_RESOURCES "/ScadenzeData.fr3"), m_dir->filePath(u"ScadenzeData.fr3"_s)));
+        QTest::mouseClick(home->ui->BitBtn11, Qt::LeftButton);
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(previews, 1);
+        QVERIFY(!m_program->DataModule1->TabMovimenti->isFiltered());
     }
 };
 

@@ -77,6 +77,10 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         m_clock.emplace(QDateTime(QDate(2026, 12, 16), QTime(10, 0))); // a Wednesday
         QVERIFY(GridTables::openArchive(m_dir.filePath(u"conditions.db"_s), entriesTable(), m_connection, m_parties, m_entries));
+        m_entries->close();
+        m_entries->addLookupField(FieldDef::text(u"NomeDestinatario"_s, 40), u"IDDestinatari"_s, m_parties,
+                                  u"IDDestinatari"_s, u"Nome"_s);
+        m_entries->open();
         addEntry(0, QDate(2026, 12, 16), u"Affitto dicembre"_s, 1, "500", false);
         addEntry(1, QDate(2026, 12, 14), u"Bolletta luce"_s, 2, "75.5", true);
         addEntry(1, QDate(2026, 12, 21), u"Affitto 50% garage"_s, 1, "0.5", QVariant());
@@ -161,6 +165,12 @@ private Q_SLOTS:
         QTest::newRow("lookup column by key") << QList{item(u"cxDestinatario"_s, Op::Equal, 2)} << QList<qint64>{2, 6};
         QTest::newRow("lookup column contains shown text")
             << QList{item(u"cxDestinatario"_s, Op::Like, u"ROSS"_s)} << QList<qint64>{1, 3};
+        QTest::newRow("lookup field equal") << QList{item(u"NomeDestinatario"_s, Op::Equal, u"bianchi anna"_s)}
+                                            << QList<qint64>{2, 6};
+        QTest::newRow("lookup field contains") << QList{item(u"NomeDestinatario"_s, Op::Like, u"ROSS"_s)}
+                                               << QList<qint64>{1, 3};
+        QTest::newRow("lookup field of no counterparty") << QList{item(u"NomeDestinatario"_s, Op::Equal, u""_s)}
+                                                         << QList<qint64>{4};
         QTest::newRow("lookup text nowhere") << QList{item(u"cxDestinatario"_s, Op::Like, u"zzz"_s)} << QList<qint64>{};
         using K = DateWindow::Kind;
         QTest::newRow("today") << QList{GridCondition::dateWindow(u"Data"_s, K::Today)} << QList<qint64>{1};

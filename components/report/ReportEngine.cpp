@@ -1,0 +1,264 @@
+#include "components/report/ReportEngine.h"
+
+#include "components/Errors.h"
+#include "components/values/Currency.h"
+#include "components/values/DateText.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isCurrency(const QVariant &value)
+{
+    return value.typeId() == qMetaTypeId<Currency>();
+}
+
+bool isTextual(const ReportObject &o)
+{
+    return o.kind != ReportObject::Kind::Line && o.kind != ReportObject::Kind::Rect;
+}
+
+QFont fontOf(const ReportObject &o)
+{
+    QFont font(o.fontFamily);
+    font.setPointSizeF(o.fontSize);
+    font.setBold(o.bold);
+    font.setItalic(o.italic);
+    return font;
+}
+
+int flagsOf(const ReportObject &o)
+{
+    return int(o.alignment) | Qt::AlignTop | (o.grow ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+}
+
+int ReportTable::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+struct ReportEngine::Page
+{
+    QPagedPaintDevice *device = nullptr;
+    QPainter *painter = nullptr;
+    double pxPerMmX = 1;
+    double pxPerMmY = 1;
+    int number = 1;
+    QHash<QString, QVariant> sums;
+
+    QRectF toDevice(double x, double y, double w, double h) const
+    {
+        return {x * pxPerMmX, y * pxPerMmY, w * pxPerMmX, h * pxPerMmY};
+    }
+};
+
+ReportEngine::ReportEngine(ReportTemplate layout, const ReportData &data)
+    : m_layout(std::move(layout))
+    , m_data(data)
+{
+}
+
+QPageLayout ReportEngine::pageLayout() const
+{
+    return QPageLayout(QPageSize(m_layout.pageSize, QPageSize::Millimeter),
+                       m_layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, m_layout.margins,
+                       QPageLayout::Millimeter);
+}
+
+void ReportEngine::checkFields() const
+{
+    for (const ReportBand &band : m_layout.bands)
+        for (const ReportObject &o : band.objects)
+            if ((o.kind == ReportObject::Kind::Field || o.kind == ReportObject::Kind::Sum)
+                && m_data.fieldIndex(o.field) < 0)
+                throw Error(u"Il modello di stampa chiede il campo «%1», che i dati da stampare non hanno."_s.arg(o.field));
+}
+
+QString ReportEngine::formatValue(const ReportObject &o, const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const bool date = value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime;
+    if (o.format == ReportObject::Format::Date || (o.format == ReportObject::Format::Plain && date))
+        return DateText::toShortText(value.toDate(), m_locale);
+    if (isCurrency(value))
+        return value.value<Currency>().toString(m_numberLocale, o.format == ReportObject::Format::Number ? o.decimals : 2);
+    if (o.format == ReportObject::Format::Number) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        return ok ? m_numberLocale.toString(number, 'f', o.decimals) : value.toString();
+    }
+    return value.toString();
+}
+
+QVariant ReportEngine::sumOf(const QString &field) const
+{
+    const int index = m_data.fieldIndex(field);
+    Currency amount;
+    double number = 0;
+    bool anyCurrency = false;
+    for (int row = 0; row < m_data.rowCount(); ++row) {
+        const QVariant value = m_data.value(row, index);
+        if (isCurrency(value)) {
+            amount += value.value<Currency>();
+            anyCurrency = true;
+        } else {
+            number += value.toDouble();
+        }
+    }
+    return anyCurrency ? QVariant::fromValue(amount + Currency::fromDouble(number)) : QVariant(number);
+}
+
+QString ReportEngine::textOf(const Page &page, const ReportObject &o, int row, QVariant *value) const
+{
+    switch (o.kind) {
+    case ReportObject::Kind::Text:
+        return o.text;
+    case ReportObject::Kind::PageNumber:
+        *value = page.number;
+        return QString(o.text).replace(u"%1"_s, QString::number(page.number));
+    case ReportObject::Kind::Field:
+        *value = row >= 0 ? m_data.value(row, m_data.fieldIndex(o.field)) : QVariant();
+        return formatValue(o, *value);
+    case ReportObject::Kind::Sum:
+        *value = page.sums.value(o.field);
+        return formatValue(o, *value);
+    case ReportObject::Kind::Line:
+    case ReportObject::Kind::Rect:
+        break;
+    }
+    return {};
+}
+
+double ReportEngine::bandHeight(const Page &page, const ReportBand &band, int row) const
+{
+    double height = band.height;
+    for (const ReportObject &o : band.objects) {
+        if (!o.grow || !isTextual(o))
+            continue;
+        QVariant value;
+        const QString text = textOf(page, o, row, &value);
+        const QFontMetricsF metrics(fontOf(o), page.device);
+        const QRectF needed = metrics.boundingRect(QRectF(0, 0, o.width * page.pxPerMmX, 1e7), flagsOf(o), text);
+        const double textHeight = needed.height() / page.pxPerMmY;
+        height = std::max(height, band.height + textHeight - o.height);
+    }
+    return height;
+}
+
+void ReportEngine::drawBand(Page &page, const ReportBand &band, double top, int row, double height) const
+{
+    QPainter &painter = *page.painter;
+    const double grown = height - band.height;
+    for (const ReportObject &o : band.objects) {
+        switch (o.kind) {
+        case ReportObject::Kind::Rect:
+            painter.fillRect(page.toDevice(o.x, top + o.y, o.width, o.height), o.fill);
+            continue;
+        case ReportObject::Kind::Line:
+            painter.setPen(QPen(o.color, 0.2 * page.pxPerMmY));
+            painter.drawLine(page.toDevice(o.x, top + o.y, o.width, 0).topLeft(),
+                             page.toDevice(o.x, top + o.y, o.width, 0).topRight());
+            continue;
+        default:
+            break;
+        }
+        QVariant value;
+        const QString text = textOf(page, o, row, &value);
+        QColor color = o.color;
+        if (!o.rule.isEmpty())
+            if (const auto rule = m_rules.constFind(o.rule); rule != m_rules.cend())
+                color = (*rule)(value, color);
+        const QFont font = fontOf(o);
+        const QRectF rect(o.x, top + o.y, o.width, o.height + (o.grow ? grown : 0));
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(page.toDevice(rect.x(), rect.y(), rect.width(), rect.height()), flagsOf(o), text);
+        if (m_observer)
+            m_observer({page.number, rect, text, color, font,
+                        o.kind == ReportObject::Kind::Field || o.kind == ReportObject::Kind::Sum ? o.field : QString()});
+    }
+}
+
+int ReportEngine::render(QPagedPaintDevice &device) const
+{
+    checkFields();
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw Error(u"La stampa non è potuta cominciare."_s);
+
+    Page page;
+    page.device = &device;
+    page.painter = &painter;
+    page.pxPerMmX = device.logicalDpiX() / 25.4;
+    page.pxPerMmY = device.logicalDpiY() / 25.4;
+    for (const ReportBand &band : m_layout.bands)
+        for (const ReportObject &o : band.objects)
+            if (o.kind == ReportObject::Kind::Sum && !page.sums.contains(o.field))
+                page.sums.insert(o.field, sumOf(o.field));
+
+    const ReportBand *title = m_layout.band(ReportBand::Kind::ReportTitle);
+    const ReportBand *header = m_layout.band(ReportBand::Kind::PageHeader);
+    const ReportBand *master = m_layout.band(ReportBand::Kind::MasterData);
+    const ReportBand *summary = m_layout.band(ReportBand::Kind::ReportSummary);
+    const ReportBand *footer = m_layout.band(ReportBand::Kind::PageFooter);
+    const double pageHeight = device.pageLayout().paintRect(QPageLayout::Millimeter).height();
+    const double bottom = pageHeight - (footer ? footer->height : 0);
+
+    double y = 0;
+    // A band taller than a page still goes on a page of its own.
+    bool bodyOnPage = false;
+    auto startPage = [&] {
+        y = 0;
+        bodyOnPage = false;
+        if (page.number == 1 && title) {
+            drawBand(page, *title, y, -1, title->height);
+            y += title->height;
+        }
+        if (header) {
+            drawBand(page, *header, y, -1, header->height);
+            y += header->height;
+        }
+    };
+    auto endPage = [&] {
+        if (footer)
+            drawBand(page, *footer, bottom, -1, footer->height);
+    };
+    // A band grown taller than a whole page is cut to the page: its text
+    // is clipped rather than run over the footer and off the paper.
+    const double room = bottom - (header ? header->height : 0);
+    auto place = [&](const ReportBand &band, int row) {
+        const double height = std::max(band.height, std::min(bandHeight(page, band, row), room));
+        if (y + height > bottom && bodyOnPage) {
+            endPage();
+            if (!device.newPage())
+                throw Error(u"La stampa si è interrotta a pagina %1."_s.arg(page.number));
+            ++page.number;
+            startPage();
+        }
+        drawBand(page, band, y, row, height);
+        y += height;
+        bodyOnPage = true;
+    };
+
+    startPage();
+    if (master)
+        for (int row = 0; row < m_data.rowCount(); ++row)
+            place(*master, row);
+    if (summary)
+        place(*summary, -1);
+    endPage();
+    painter.end();
+    return page.number;
+}

@@ -1,0 +1,249 @@
+#include "PdfText.h"
+
+#include "components/Errors.h"
+#include "components/report/ReportEngine.h"
+#include "components/report/ReportPreview.h"
+#include "components/report/ReportTemplate.h"
+#include "components/values/Currency.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Shipped = QStringLiteral(TEMPOLIBRIO_RESOURCES "/ScadenzeData.fr3");
+
+ReportTemplate parse(const QByteArray &xml)
+{
+    QBuffer buffer;
+    buffer.setData(xml);
+    buffer.open(QIODevice::ReadOnly);
+    return ReportTemplate::read(buffer, u"prova.fr3"_s);
+}
+
+ReportTable deadlines(const QList<std::pair<QString, Currency>> &rows)
+{
+    ReportTable table({u"NomeDestinatario"_s, u"Descrizione"_s, u"Data"_s, u"Importo"_s, u"DataSaldo"_s});
+    QDate day(2027, 1, 1);
+    for (const auto &[description, amount] : rows) {
+        table.append({u"Rossi"_s, description, day, QVariant::fromValue(amount), QVariant()});
+        day = day.addDays(1);
+    }
+    return table;
+}
+
+QString renderPdf(const QString &path, const ReportEngine &engine, const QPageLayout &layout, int *pages = nullptr)
+{
+    ReportPreview::writePdf(path, layout, [&](QPagedPaintDevice &device) {
+        const int n = engine.render(device);
+        if (pages)
+            *pages = n;
+    });
+    return path;
+}
+
+}
+
+// The report template reader and the banded engine, rendered to PDF.
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    }
+
+    void faultyTemplatesNameFileAndLine_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("fault");
+        const QByteArray head = "<report>\n<band type=\"masterData\" height=\"8\">\n";
+        const QByteArray tail = "</band>\n</report>\n";
+        QTest::newRow("misspelt attribute") << head + "<text x=\"1\" y=\"1\" widht=\"5\" height=\"5\">a</text>\n" + tail
+                                            << 3 << u"«widht»"_s;
+        QTest::newRow("missing attribute") << head + "<field x=\"1\" y=\"1\" width=\"5\" height=\"5\"/>\n" + tail << 3
+                                           << u"manca l'attributo «name»"_s;
+        QTest::newRow("number that is not one") << head + "<line x=\"1\" y=\"uno\" width=\"5\"/>\n" + tail << 3
+                                                << u"«uno»"_s;
+        QTest::newRow("unknown colour") << head + "<rect x=\"0\" y=\"0\" width=\"5\" height=\"5\" fill=\"#GG0000\"/>\n" + tail
+                                        << 3 << u"«#GG0000»"_s;
+        QTest::newRow("unknown element") << head + "<image x=\"0\"/>\n" + tail << 3 << u"<image>"_s;
+        QTest::newRow("object outside a band") << QByteArray("<report>\n<line x=\"1\" y=\"1\" width=\"5\"/>\n</report>")
+                                               << 2 << u"<line> non può stare in <report>"_s;
+        QTest::newRow("band twice") << head + "</band>\n<band type=\"masterData\" height=\"8\"/>\n</report>"
+                                    << 4 << u"due volte"_s;
+        QTest::newRow("no master band") << QByteArray("<report>\n<band type=\"pageHeader\" height=\"8\"/>\n</report>")
+                                        << 3 << u"masterData"_s;
+        QTest::newRow("broken XML") << head + "<text x=\"1\" y=\"1\" width=\"5\" height=\"5\">a</txet>\n" + tail << 3
+                                    << u"XML non valido"_s;
+        QTest::newRow("text loose in a band") << head + "Importo\n" + tail << 3 << u"testo fuori posto"_s;
+    }
+
+    void faultyTemplatesNameFileAndLine()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, line);
+        QFETCH(QString, fault);
+        try {
+            parse(xml);
+            QFAIL("the template was accepted");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(u"«prova.fr3»"_s), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"riga %1:"_s.arg(line)), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(fault), qPrintable(e.message()));
+        }
+    }
+
+    void missingTemplateNamesTheFile()
+    {
+        try {
+            ReportTemplate::load(m_dir.filePath(u"ScadenzeData.fr3"_s));
+            QFAIL("a missing template was loaded");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(u"«ScadenzeData.fr3»"_s), qPrintable(e.message()));
+        }
+    }
+
+    void shippedTemplateHasItsBands()
+    {
+        const ReportTemplate layout = ReportTemplate::load(Shipped);
+        QCOMPARE(layout.bands.size(), 5);
+        QCOMPARE(layout.pageSize, QSizeF(210, 297));
+        const ReportBand *master = layout.band(ReportBand::Kind::MasterData);
+        QVERIFY(master);
+        QStringList fields;
+        for (const ReportObject &o : master->objects)
+            fields << o.field;
+        QCOMPARE(fields, (QStringList{u"NomeDestinatario"_s, u"Descrizione"_s, u"Data"_s, u"Importo"_s, u"DataSaldo"_s}));
+    }
+
+    void pagesCarryHeadersFootersAndWrappedText()
+    {
+        const ReportTemplate layout = ReportTemplate::load(Shipped);
+        QList<std::pair<QString, Currency>> rows;
+        const QString longText = u"Una descrizione molto lunga che non sta in una riga sola "_s.repeated(4) + u"FINE"_s;
+        for (int i = 1; i <= 60; ++i)
+            rows.append({i % 10 == 0 ? longText + QString::number(i) : u"Rata %1"_s.arg(i),
+                         Currency::fromInteger(i * 1000)});
+        const ReportTable data = deadlines(rows);
+        ReportEngine engine(layout, data);
+        int pageCount = 0;
+        const QString pdf = renderPdf(m_dir.filePath(u"lunga.pdf"_s), engine, engine.pageLayout(), &pageCount);
+        PDF_PAGES_OR_SKIP(pages, pdf);
+
+        QCOMPARE(pages.size(), pageCount);
+        QVERIFY(pageCount >= 2);
+        QVERIFY(pages[0].contains(u"Elenco delle scadenze"_s));
+        for (int p = 0; p < pages.size(); ++p) {
+            QVERIFY2(pages[p].contains(u"Data Scadenza"_s), qPrintable(u"no header on page %1"_s.arg(p + 1)));
+            QVERIFY(!(p > 0 && pages[p].contains(u"Elenco delle scadenze"_s)));
+            // The page number is the page's last text.
+            QCOMPARE(pages[p].trimmed().split(u'\n').last().trimmed(), QString::number(p + 1));
+        }
+        const QString all = pages.join(u'\n');
+        for (int i = 1; i <= 60; ++i)
+            QVERIFY2(all.contains(i % 10 == 0 ? u"FINE%1"_s.arg(i) : u"Rata %1 "_s.arg(i)),
+                     qPrintable(u"row %1 is missing"_s.arg(i)));
+        // 1 + 2 + ... + 60 thousands, after the last row.
+        QVERIFY(pages.last().contains(u"1.830.000,00"_s));
+        QVERIFY(pages.last().indexOf(u"1.830.000,00"_s) > pages.last().indexOf(u"60.000,00"_s));
+        QVERIFY(all.contains(u"01/01/2027"_s));
+
+        // The same rows with short descriptions need fewer pages, and a
+        // lower page fewer still: the layout follows the page.
+        QList<std::pair<QString, Currency>> shortRows = rows;
+        for (auto &row : shortRows)
+            row.first = u"Rata"_s;
+        const ReportTable shortData = deadlines(shortRows);
+        ReportEngine shortEngine(layout, shortData);
+        int shortPages = 0;
+        renderPdf(m_dir.filePath(u"corta.pdf"_s), shortEngine, shortEngine.pageLayout(), &shortPages);
+        QVERIFY(shortPages < pageCount);
+        QPageLayout landscape = shortEngine.pageLayout();
+        landscape.setOrientation(QPageLayout::Landscape);
+        int landscapePages = 0;
+        renderPdf(m_dir.filePath(u"orizzontale.pdf"_s), shortEngine, landscape, &landscapePages);
+        QVERIFY(landscapePages > shortPages);
+    }
+
+    void textTallerThanAPageStaysAboveTheFooter()
+    {
+        const ReportTemplate layout = ReportTemplate::load(Shipped);
+        const ReportTable data = deadlines({{u"prima"_s, Currency()},
+                                            {u"parola "_s.repeated(3000) + u"ULTIMA"_s, Currency()},
+                                            {u"dopo"_s, Currency()}});
+        ReportEngine engine(layout, data);
+        const double footerTop = 297 - 20 - layout.band(ReportBand::Kind::PageFooter)->height;
+        QList<DrawnText> drawn;
+        engine.setTextObserver([&](const DrawnText &text) { drawn << text; });
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setPageLayout(engine.pageLayout());
+        const int pages = engine.render(pdf);
+
+        QCOMPARE(pages, 3);
+        QStringList pageOf;
+        for (const DrawnText &text : std::as_const(drawn)) {
+            if (text.objectField == u"Descrizione"_s)
+                pageOf << u"%1 %2"_s.arg(text.text.left(5)).arg(text.page);
+            if (text.rect.top() < footerTop)
+                QVERIFY2(text.rect.bottom() <= footerTop + 1e-9, qPrintable(text.text.left(20)));
+        }
+        QCOMPARE(pageOf, (QStringList{u"prima 1"_s, u"parol 2"_s, u"dopo 3"_s}));
+    }
+
+    void ruleColoursOnlyItsObject()
+    {
+        const ReportTemplate layout = ReportTemplate::load(Shipped);
+        const ReportTable data = deadlines({{u"a"_s, Currency::fromInteger(-12)},
+                                            {u"b"_s, Currency::fromInteger(250)},
+                                            {u"c"_s, Currency()},
+                                            {u"d"_s, Currency::fromInteger(-1000)}});
+        ReportEngine engine(layout, data);
+        engine.setRule(u"negativoInRosso"_s, [](const QVariant &value, const QColor &color) {
+            return value.value<Currency>() < Currency() ? QColor(Qt::red) : color;
+        });
+        QHash<QString, QColor> colours;
+        engine.setTextObserver([&](const DrawnText &drawn) {
+            if (drawn.objectField == u"Importo"_s)
+                colours.insert(drawn.text, drawn.color);
+        });
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setPageLayout(engine.pageLayout());
+        engine.render(pdf);
+
+        QCOMPARE(colours.value(u"-12,00"_s), QColor(Qt::red));
+        QCOMPARE(colours.value(u"-1.000,00"_s), QColor(Qt::red));
+        QCOMPARE(colours.value(u"250,00"_s), QColor(Qt::black));
+        QCOMPARE(colours.value(u"0,00"_s), QColor(Qt::black));
+        // The total is negative but has no rule.
+        QCOMPARE(colours.value(u"-762,00"_s), QColor(Qt::black));
+    }
+
+    void fieldTheDataLacksIsRefused()
+    {
+        const ReportTemplate layout = ReportTemplate::load(Shipped);
+        const ReportTable data({u"Data"_s, u"Importo"_s});
+        const ReportEngine engine(layout, data);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        QVERIFY_THROWS_EXCEPTION(Error, engine.render(pdf));
+    }
+};
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
