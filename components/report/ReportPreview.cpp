@@ -6,15 +6,19 @@
 
 #include <QAction>
 #include <QDir>
+#include <QGraphicsView>
 #include <QGuiApplication>
-#include <QWidget>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWidget>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -73,16 +77,25 @@ void show(QWidget *parent, const QString &title, const QPageLayout &layout, cons
             });
         });
     }
-    // The preview fits the page when it first lays out; 100% is set after,
-    // and the fitting buttons let go as when the user zooms.
-    if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
-        QTimer::singleShot(0, view, [view, &dialog] {
-            view->setZoomMode(QPrintPreviewWidget::CustomZoom);
-            view->setZoomFactor(1.0);
-            for (const char *name : {"fitWidthAction", "fitPageAction"})
-                if (auto *fit = dialog.findChild<QAction *>(QLatin1StringView(name)))
-                    fit->setChecked(false);
+    // The preview fits the page each time it lays the pages out until the
+    // user zooms; once the first layout is done it goes to 100%, and the
+    // fitting buttons let go as when the user zooms.
+    if (auto *view = dialog.findChild<QPrintPreviewWidget *>()) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(view, &QPrintPreviewWidget::previewChanged, view, [view, &dialog, connection] {
+            QObject::disconnect(*connection);
+            QTimer::singleShot(0, view, [view, &dialog] {
+                view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+                view->setZoomFactor(1.0);
+                // The top of the first page, where the report begins.
+                if (auto *pages = view->findChild<QGraphicsView *>())
+                    pages->verticalScrollBar()->setValue(pages->verticalScrollBar()->minimum());
+                for (const char *name : {"fitWidthAction", "fitPageAction"})
+                    if (auto *fit = dialog.findChild<QAction *>(QLatin1StringView(name)))
+                        fit->setChecked(false);
+            });
         });
+    }
     if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         dialog.resize(screen->availableGeometry().size() * 0.8);
     dialog.exec();
