@@ -4,8 +4,10 @@
 #include "store/DBArchivi.h"
 #include "store/ModuloDati.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +77,29 @@ private Q_SLOTS:
         QCOMPARE(files(), before);
         QVERIFY(configFile.open(QIODevice::ReadOnly));
         QCOMPARE(configFile.readAll(), configBefore);
+    }
+
+    // The progress window counts rows and its "Annulla" stops the work.
+    void avanzamentoAnnullabile()
+    {
+        QStringList labels;
+        QList<bool> goOn;
+        conversioneConAvanzamento(nullptr, [&](const ConversioneJet::Avanzamento &avanzamento) {
+            goOn.append(avanzamento(u"Movimenti"_s, 0, 300));
+            auto *window = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!window) {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *p = qobject_cast<QProgressDialog *>(w))
+                        window = p;
+            }
+            QVERIFY(window);
+            goOn.append(avanzamento(u"Movimenti"_s, 256, 300));
+            labels.append(window->labelText());
+            window->cancel();
+            goOn.append(avanzamento(u"Movimenti"_s, 300, 300));
+        });
+        QCOMPARE(goOn, (QList<bool>{true, true, false}));
+        QVERIFY2(labels.value(0).contains(u"Movimenti"_s) && labels.value(0).contains(u"256"_s), qPrintable(labels.value(0)));
     }
 
     void rigaDiComando_data()
