@@ -57,6 +57,7 @@ JetType typeOf(int mdbType)
     case MDB_MEMO:
         return JetType::Text;
     case MDB_BINARY:
+    case MDB_OLE:
         return JetType::Binary;
     default:
         return JetType::Other;
@@ -81,6 +82,52 @@ QString libraryText(MdbHandle *mdb, int start, int type, int size)
     const QString result = QString::fromUtf8(text);
     g_free(text);
     return result;
+}
+
+// The stored bytes of a memo, wherever they lie: in the row, on one page or
+// on a chain of pages. libmdb's own conversion to text stops at 16 KB.
+QByteArray memoBytes(MdbHandle *mdb, int start, int size)
+{
+    if (size < MDB_MEMO_OVERHEAD)
+        return {};
+    const auto header = guint32(mdb_get_int32(mdb->pg_buf, start));
+    const qsizetype length = header & 0x3fffffff;
+    if (header & 0x80000000)
+        return QByteArray(reinterpret_cast<const char *>(mdb->pg_buf) + start + MDB_MEMO_OVERHEAD,
+                          size - MDB_MEMO_OVERHEAD);
+    auto pageRow = gint32(mdb_get_int32(mdb->pg_buf, start + 4));
+    void *page = nullptr;
+    int rowStart = 0;
+    size_t rowLength = 0;
+    if (header & 0x40000000) {
+        if (mdb_find_pg_row(mdb, pageRow, &page, &rowStart, &rowLength))
+            throw Error(u"testo lungo su una pagina non leggibile"_s);
+        return QByteArray(static_cast<const char *>(page) + rowStart, qsizetype(rowLength));
+    }
+    if (header & 0xff000000)
+        throw Error(u"testo lungo in una forma sconosciuta"_s);
+    QByteArray bytes;
+    while (pageRow && bytes.size() < length) {
+        if (mdb_find_pg_row(mdb, pageRow, &page, &rowStart, &rowLength) || rowLength < 4)
+            throw Error(u"testo lungo su una pagina non leggibile"_s);
+        bytes.append(static_cast<const char *>(page) + rowStart + 4, qsizetype(rowLength) - 4);
+        pageRow = gint32(mdb_get_int32(page, rowStart));
+    }
+    if (bytes.size() < length)
+        throw Error(u"testo lungo incompleto"_s);
+    bytes.truncate(length);
+    return bytes;
+}
+
+// Jet 4 texts are UTF-16, compressed or not; Jet 3 texts are in the file's
+// code page: libmdb knows both.
+QString decodedText(MdbHandle *mdb, const QByteArray &stored)
+{
+    if (stored.isEmpty())
+        return {};
+    QByteArray utf8(stored.size() * 3 + 16, Qt::Uninitialized);
+    const int written = mdb_unicode2ascii(mdb, stored.constData(), size_t(stored.size()), utf8.data(), size_t(utf8.size()));
+    return QString::fromUtf8(utf8.constData(), qMax(0, written));
 }
 
 QVariant valueOf(MdbHandle *mdb, MdbColumn *col)
@@ -124,8 +171,9 @@ QVariant valueOf(MdbHandle *mdb, MdbColumn *col)
         return QVariant(when);
     }
     case MDB_TEXT:
+        return QVariant(decodedText(mdb, QByteArray(reinterpret_cast<const char *>(p), len)));
     case MDB_MEMO:
-        return QVariant(libraryText(mdb, start, col->col_type, len));
+        return QVariant(decodedText(mdb, memoBytes(mdb, start, len)));
     case MDB_BINARY:
         return QVariant(QByteArray(reinterpret_cast<const char *>(p), len));
     case MDB_OLE:

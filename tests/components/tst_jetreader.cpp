@@ -56,7 +56,7 @@ QString TestJetReader::copyOf(const QString &name)
 QList<QStringList> TestJetReader::exportTable(const QString &file, const QString &table)
 {
     QProcess p;
-    p.start(u"mdb-export"_s, {u"-D"_s, u"%Y-%m-%d"_s, u"-T"_s, u"%Y-%m-%dT%H:%M:%S"_s, file, table});
+    p.start(u"mdb-export"_s, {u"-b"_s, u"strip"_s, u"-D"_s, u"%Y-%m-%d"_s, u"-T"_s, u"%Y-%m-%dT%H:%M:%S"_s, file, table});
     p.waitForFinished(60000);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     QList<QStringList> rows;
@@ -130,6 +130,8 @@ void TestJetReader::valuesMatchMdbExport_data()
     QTest::newRow("Order Details") << u"nwind.mdb"_s << u"Order Details"_s;
     QTest::newRow("Umsätze") << u"nwind.mdb"_s << u"Umsätze"_s;
     QTest::newRow("Customers") << u"nwind.mdb"_s << u"Customers"_s;
+    // Memos, and pictures that are not read.
+    QTest::newRow("Employees") << u"nwind.mdb"_s << u"Employees"_s;
     QTest::newRow("DateTest") << u"DateTestDatabase.mdb"_s << u"DateTest"_s;
 }
 
