@@ -201,13 +201,13 @@ void copiaTabella(Connection &connection, const TableDef &tabella, TabellaSorgen
     QString problema;
     if (avanzamento && !avanzamento(tabella.name, 0, conto.attese))
         throw SilentAbort();
-    while (sorgente.prossima(riga, &problema)) {
+    for (qint64 posizione = 1; sorgente.prossima(riga, &problema); ++posizione) {
         const RecordValues valori = mappaRiga(tabella, sorgente.colonne, riga, &problema);
         if (!valori[chiave].isValid()) {
             // Without its key the row could not stay linked to the others.
             riepilogo.righeNonLette.append(u"%1, riga %2: chiave «%3» mancante o non leggibile"_s
                                                .arg(tabella.name)
-                                               .arg(conto.copiate + riepilogo.righeNonLette.size() + 1)
+                                               .arg(posizione)
                                                .arg(tabella.keyField));
             problema.clear();
             continue;

@@ -297,6 +297,7 @@ void TestConversioneJet::righeNonLetteNelRiepilogo()
     QVERIFY(!r.completo());
     QVERIFY2(r.testo().contains(u"Movimenti, TrRowId 11: Data: data non valida"_s), qPrintable(r.testo()));
     QVERIFY2(r.testo().contains(u"Movimenti: 3 righe copiate su 4"_s), qPrintable(r.testo()));
+    QVERIFY2(r.testo().contains(u"Movimenti, riga 3: chiave «TrRowId»"_s), qPrintable(r.testo()));
     QCOMPARE(select(nuovo, u"SELECT count(*) FROM Movimenti"_s), (QList<QVariantList>{{3}}));
 }
 
