@@ -32,6 +32,17 @@ bool richiesta(const QString &tabella)
     return tabella == Schema::Tabella::Movimenti || tabella == Schema::Tabella::Destinatari;
 }
 
+Error mancaTabella(const QString &tabella)
+{
+    return Error(u"Il file non è un archivio delle scadenze: manca la tabella «%1». "
+                 u"Il file non è stato modificato."_s.arg(tabella));
+}
+
+Error suFile(const QString &fileAccess, const Error &e)
+{
+    return Error(u"Conversione dell'archivio «%1»: %2"_s.arg(QDir::toNativeSeparators(fileAccess), e.message()));
+}
+
 std::optional<qint64> intero(const QVariant &v, JetType tipo)
 {
     switch (tipo) {
@@ -241,8 +252,7 @@ Riepilogo converti(const Sorgente &sorgente, const QString &nuovo, const Avanzam
     for (const TableDef &t : tabelle) {
         sorgenti.append(sorgente(t.name));
         if (!sorgenti.last() && richiesta(t.name))
-            throw Error(u"Il file non è un archivio delle scadenze: manca la tabella «%1». "
-                        u"Il file non è stato modificato."_s.arg(t.name));
+            throw mancaTabella(t.name);
     }
     if (QFileInfo::exists(nuovo))
         throw Error(u"Il file «%1» esiste già e non viene sovrascritto."_s.arg(nuovo));
@@ -262,7 +272,19 @@ Riepilogo converti(const QString &fileAccess, const QString &nuovo, const Avanza
     try {
         return converti(sorgenteJet(fileAccess), nuovo, avanzamento);
     } catch (const Error &e) {
-        throw Error(u"Conversione dell'archivio «%1»: %2"_s.arg(QDir::toNativeSeparators(fileAccess), e.message()));
+        throw suFile(fileAccess, e);
+    }
+}
+
+void verificaAccess(const QString &fileAccess)
+{
+    try {
+        const JetReader reader(fileAccess);
+        for (const QString &tabella : {Schema::Tabella::Destinatari, Schema::Tabella::Movimenti})
+            if (!reader.hasTable(tabella))
+                throw mancaTabella(tabella);
+    } catch (const Error &e) {
+        throw suFile(fileAccess, e);
     }
 }
 

@@ -48,6 +48,10 @@ struct Riepilogo
 // stops the conversion.
 using Avanzamento = std::function<bool(const QString &tabella, qint64 fatte, qint64 totale)>;
 
+// Throws the Error `converti` would throw when `fileAccess` cannot be read
+// or lacks the deadlines or the counterparties, before anything is asked.
+void verificaAccess(const QString &fileAccess);
+
 // "Archivio.mdb" -> "Archivio-convertito.mdb", or "-convertito-2" and on
 // when that is taken.
 QString nomeConvertito(const QString &fileAccess);

@@ -151,6 +151,7 @@ QString ModuloDati::convertiSeAccess(const QString &file)
 {
     if (JetReader::formatOf(file) == JetReader::Format::NotJet || !chiedi)
         return file;
+    ConversioneJet::verificaAccess(file);
     const QString nuovo = ConversioneJet::nomeConvertito(file);
     if (!chiedi(u"Il file «%1» è un archivio Access del programma precedente.\n\n"
                 u"Convertirlo in un nuovo archivio «%2»? Il file Access non verrà modificato."_s.arg(file, nuovo)))

@@ -69,6 +69,7 @@ private:
     void leggiConfigurazione();
     // The archive to open in place of `file`: the new one converted from it
     // when it is an Access archive and the user wants it, else `file` itself.
+    // An Access file that is no archive of deadlines is refused unasked.
     QString convertiSeAccess(const QString &file);
     void apriArchivioInUso();
     void provaArchivio(const QString &file) const;

@@ -33,6 +33,17 @@ class TestConversioneArchivio : public QObject
 
     QStringList files() const { return QDir(m_dir.path()).entryList(QDir::Files); }
 
+    static QProgressDialog *progressWindow()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->isVisible())
+                return p;
+        const QList<QProgressDialog *> owned = QApplication::activeWindow()
+                                                    ? QApplication::activeWindow()->findChildren<QProgressDialog *>()
+                                                    : QList<QProgressDialog *>();
+        return owned.isEmpty() ? nullptr : owned.first();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -40,18 +51,10 @@ private Q_SLOTS:
             QSKIP("the Access test files are not present (" JET_TESTDATA ")");
     }
 
-    void domandaAllAvvio_data()
-    {
-        QTest::addColumn<MessageBox::Answer>("risposta");
-        QTest::newRow("yes") << MessageBox::Answer::Yes;
-        QTest::newRow("no") << MessageBox::Answer::No;
-    }
-
     // Configura.txt names an Access file that is no archive of deadlines:
-    // the question comes, then the refusal; nothing is made or rewritten.
-    void domandaAllAvvio()
+    // refused at once, unasked; nothing is made or rewritten.
+    void accessNonArchivioAllAvvio()
     {
-        QFETCH(MessageBox::Answer, risposta);
         const QString access = accessCopy();
         DBArchivi config;
         config.records.append(ArchivioRecord::forDatabase(QDir::toNativeSeparators(access)));
@@ -63,20 +66,43 @@ private Q_SLOTS:
         const QStringList before = files();
 
         MessageBox::setTestMode(true);
-        MessageBox::setNextAnswers({risposta});
+        MessageBox::setNextAnswers({MessageBox::Answer::Yes});
         {
             Tempolibrio program(m_dir.path());
             QVERIFY(!program.DataModule1->TabMovimenti->isOpen());
         }
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         MessageBox::setTestMode(false);
-        QVERIFY(shown.size() >= 2);
-        QCOMPARE(shown[0].kind, MessageBox::Kind::Question);
-        QVERIFY(shown[0].text.contains(u"Vecchio-convertito.mdb"_s));
-        QCOMPARE(shown[1].kind, MessageBox::Kind::Error);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QVERIFY2(shown[0].text.contains(u"non è un archivio delle scadenze"_s), qPrintable(shown[0].text));
         QCOMPARE(files(), before);
         QVERIFY(configFile.open(QIODevice::ReadOnly));
         QCOMPARE(configFile.readAll(), configBefore);
+    }
+
+    // The data module's question goes to the message box, its conversions
+    // run under the progress window.
+    void domandaEAvanzamentoCollegati()
+    {
+        QTemporaryDir folder;
+        MessageBox::setTestMode(true);
+        {
+            Tempolibrio program(folder.path());
+            MessageBox::takeShown();
+            MessageBox::setNextAnswers({MessageBox::Answer::Yes, MessageBox::Answer::No});
+            QVERIFY(program.DataModule1->chiedi(u"Convertire?"_s));
+            QVERIFY(!program.DataModule1->chiedi(u"Convertire?"_s));
+            const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown[0].kind, MessageBox::Kind::Question);
+            bool underWindow = false;
+            program.DataModule1->conAvanzamento([&](const ConversioneJet::Avanzamento &avanzamento) {
+                underWindow = avanzamento(u"Movimenti"_s, 0, 1) && progressWindow();
+            });
+            QVERIFY(underWindow);
+        }
+        MessageBox::setTestMode(false);
     }
 
     // The progress window counts rows and its "Annulla" stops the work.
@@ -86,12 +112,7 @@ private Q_SLOTS:
         QList<bool> goOn;
         conversioneConAvanzamento(nullptr, [&](const ConversioneJet::Avanzamento &avanzamento) {
             goOn.append(avanzamento(u"Movimenti"_s, 0, 300));
-            auto *window = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-            if (!window) {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (auto *p = qobject_cast<QProgressDialog *>(w))
-                        window = p;
-            }
+            QProgressDialog *window = progressWindow();
             QVERIFY(window);
             goOn.append(avanzamento(u"Movimenti"_s, 256, 300));
             labels.append(window->labelText());

@@ -335,8 +335,8 @@ void TestConversioneJet::fileAccessSenzaScadenzeRifiutato()
 {
     if (!QFile::exists(QStringLiteral(JET_TESTDATA "/nwind.mdb")))
         QSKIP("the Access test files are not present (" JET_TESTDATA ")");
-    // An Access file, but not one of the earlier program's archives: asked,
-    // then refused whatever the answer; nothing made, nothing changed.
+    // An Access file, but not one of the earlier program's archives: refused
+    // without a question; nothing made, nothing changed.
     QTemporaryDir programma;
     const QString access = QDir(programma.path()).filePath(u"nwind.mdb"_s);
     QVERIFY(QFile::copy(QStringLiteral(JET_TESTDATA "/nwind.mdb"), access));
@@ -346,27 +346,23 @@ void TestConversioneJet::fileAccessSenzaScadenzeRifiutato()
     const QByteArray originale = f.readAll();
     f.close();
 
-    for (const bool risposta : {true, false}) {
-        ModuloDati data(programma.path());
-        QStringList domande;
-        data.chiedi = [&](const QString &d) {
-            domande.append(d);
-            return risposta;
-        };
-        data.apriAllAvvio(); // the default archive
-        const QStringList prima = QDir(programma.path()).entryList(QDir::Files);
-        try {
-            data.ApriArchivio(access);
-            QFAIL("opened");
-        } catch (const Error &e) {
-            if (risposta)
-                QVERIFY2(e.message().contains(u"non è un archivio delle scadenze"_s), qPrintable(e.message()));
-        }
-        QCOMPARE(domande.size(), 1);
-        QVERIFY(domande.first().contains(u"nwind-convertito.mdb"_s));
-        QCOMPARE(QDir(programma.path()).entryList(QDir::Files), prima);
-        QVERIFY(data.TabMovimenti->isOpen());
+    ModuloDati data(programma.path());
+    QStringList domande;
+    data.chiedi = [&](const QString &d) {
+        domande.append(d);
+        return true;
+    };
+    data.apriAllAvvio(); // the default archive
+    const QStringList prima = QDir(programma.path()).entryList(QDir::Files);
+    try {
+        data.ApriArchivio(access);
+        QFAIL("opened");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(u"non è un archivio delle scadenze"_s), qPrintable(e.message()));
     }
+    QVERIFY(domande.isEmpty());
+    QCOMPARE(QDir(programma.path()).entryList(QDir::Files), prima);
+    QVERIFY(data.TabMovimenti->isOpen());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), originale);
 }
