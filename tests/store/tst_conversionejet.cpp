@@ -148,6 +148,7 @@ private Q_SLOTS:
     void annullataNonLasciaFile();
     void nomeLibero();
     void fileAccessSenzaScadenzeRifiutato();
+    void sorgenteDaFileAccess();
 
 private:
     QTemporaryDir m_dir;
@@ -365,6 +366,30 @@ void TestConversioneJet::fileAccessSenzaScadenzeRifiutato()
     QVERIFY(data.TabMovimenti->isOpen());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), originale);
+}
+
+void TestConversioneJet::sorgenteDaFileAccess()
+{
+    if (!QFile::exists(QStringLiteral(JET_TESTDATA "/nwind.mdb")))
+        QSKIP("the Access test files are not present (" JET_TESTDATA ")");
+    const QString access = m_dir.filePath(u"nwind.mdb"_s);
+    QFile::copy(QStringLiteral(JET_TESTDATA "/nwind.mdb"), access);
+    // The table outlives the source that made it: the file stays open for it.
+    std::optional<TabellaSorgente> prodotti;
+    {
+        const Sorgente sorgente = sorgenteJet(access);
+        QVERIFY(!sorgente(u"Movimenti"_s));
+        prodotti = sorgente(u"products"_s);
+    }
+    QVERIFY(prodotti);
+    QCOMPARE(prodotti->colonne.value(5).name, u"UnitPrice"_s);
+    QCOMPARE(prodotti->colonne.value(5).type, JetType::Currency);
+    RecordValues riga;
+    qint64 righe = 0;
+    while (prodotti->prossima(riga, nullptr))
+        ++righe;
+    QCOMPARE(righe, prodotti->righeDichiarate);
+    QCOMPARE(righe, 77);
 }
 
 QTEST_GUILESS_MAIN(TestConversioneJet)
