@@ -1,5 +1,6 @@
 #include "app/Tempolibrio.h"
 
+#include "app/AvanzamentoConversione.h"
 #include "app/FinestraPrincipale.h"
 #include "calendar/FinestraCalendario.h"
 #include "components/Errors.h"
@@ -30,6 +31,10 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
 
     DataModule1 = new ModuloDati(programFolder, HomePage);
     DataModule1->informa = [](const QString &testo) { MessageBox::information(nullptr, testo); };
+    DataModule1->chiedi = [](const QString &domanda) {
+        return MessageBox::question(nullptr, domanda) == MessageBox::Answer::Yes;
+    };
+    DataModule1->conAvanzamento = [this](const auto &lavoro) { conversioneConAvanzamento(HomePage, lavoro); };
     DataModule1->setOverdueQuery(HomePage->ControllaScade);
     HomePage->setDataModule(DataModule1);
     // A saved value that cannot be taken is told; the ones after it are not restored.

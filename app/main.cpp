@@ -1,3 +1,4 @@
+#include "app/AvanzamentoConversione.h"
 #include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
@@ -6,8 +7,14 @@
 #include "components/app/WindowPlacement.h"
 #include "components/dialogs/Guard.h"
 
+#include <QCoreApplication>
+
 int main(int argc, char *argv[])
 {
+    if (argc >= 2 && qstrcmp(argv[1], "--converti-archivio") == 0) {
+        QCoreApplication app(argc, argv);
+        return convertiDaRigaDiComando(QCoreApplication::arguments().mid(2));
+    }
     keepFreedMemoryForReuse();
     GuardedApplication app(argc, argv);
     Q_INIT_RESOURCE(icons);

@@ -3,13 +3,12 @@
 #include "components/Clock.h"
 #include "components/Errors.h"
 #include "components/files/AtomicFile.h"
+#include "store/ArchivioNuovo.h"
 #include "store/Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QScopeGuard>
 
 #include <optional>
 
@@ -65,6 +64,11 @@ QString ModuloDati::archivioInUso() const
 void ModuloDati::apriAllAvvio()
 {
     leggiConfigurazione();
+    const QString configured = archivioInUso();
+    if (const QString converted = convertiSeAccess(configured); converted != configured) {
+        Archivi.records.first() = ArchivioRecord::forDatabase(converted);
+        Archivi.saveToFile(configFile());
+    }
     apriArchivioInUso();
     const QString archive = archivioInUso();
     if (Connessione->engine().isReadOnly(archive))
@@ -108,7 +112,7 @@ void ModuloDati::apriArchivioInUso()
 
 void ModuloDati::ApriArchivio(const QString &file)
 {
-    const QString chosen = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    const QString chosen = convertiSeAccess(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
     provaArchivio(chosen);
 
     std::optional<QByteArray> formerConfig;
@@ -141,6 +145,27 @@ void ModuloDati::ApriArchivio(const QString &file)
         }
         throw;
     }
+}
+
+QString ModuloDati::convertiSeAccess(const QString &file)
+{
+    if (JetReader::formatOf(file) == JetReader::Format::NotJet || !chiedi)
+        return file;
+    ConversioneJet::verificaAccess(file);
+    const QString nuovo = ConversioneJet::nomeConvertito(file);
+    if (!chiedi(u"Il file «%1» è un archivio Access del programma precedente.\n\n"
+                u"Convertirlo in un nuovo archivio «%2»? Il file Access non verrà modificato."_s.arg(file, nuovo)))
+        return file;
+    ConversioneJet::Riepilogo riepilogo;
+    const auto lavoro = [&](const ConversioneJet::Avanzamento &avanzamento) {
+        riepilogo = ConversioneJet::converti(file, nuovo, avanzamento);
+    };
+    if (conAvanzamento)
+        conAvanzamento(lavoro);
+    else
+        lavoro({});
+    avvisa(u"L'archivio «%1» è stato convertito in «%2».\n\n%3"_s.arg(file, nuovo, riepilogo.testo()));
+    return nuovo;
 }
 
 // Opens `file` on a connection of its own, so that nothing in use is touched
@@ -180,30 +205,7 @@ void ModuloDati::connectArchive(const QString &file)
 
 void ModuloDati::createDefaultArchive(const QString &file)
 {
-    // Built aside and moved into place complete, so a failure half-way never
-    // leaves a broken archive under the real name. The scratch file is made
-    // as any new file is, not private like a temporary file, so the archive
-    // gets the permissions the user's settings give new files.
-    QFile scratch;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        scratch.setFileName(u"%1.%2.tmp"_s.arg(file).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
-        if (scratch.open(QIODevice::ReadWrite | QIODevice::NewOnly) || !scratch.exists())
-            break; // made, or failed for another reason than the name being taken
-    }
-    if (!scratch.isOpen())
-        throw Error(QStringLiteral("Impossibile creare l'archivio «%1»: %2").arg(file, scratch.errorString()));
-    scratch.close();
-    auto discard = qScopeGuard([&] { scratch.remove(); });
-    {
-        Connection builder;
-        builder.setDataSource(scratch.fileName());
-        builder.open(Engine::OpenMode::ExistingOnly);
-        Schema::createArchive(builder);
-        builder.close();
-    }
-    if (!QFile::rename(scratch.fileName(), file))
-        throw Error(QStringLiteral("Impossibile creare l'archivio «%1».").arg(file));
-    discard.dismiss();
+    creaArchivioNuovo(file);
 }
 
 void ModuloDati::openTables()

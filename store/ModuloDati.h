@@ -3,6 +3,7 @@
 #include "components/recordstore/Connection.h"
 #include "components/recordstore/Query.h"
 #include "components/recordstore/TableCursor.h"
+#include "store/ConversioneJet.h"
 #include "store/DBArchivi.h"
 
 #include <QObject>
@@ -41,6 +42,15 @@ public:
     // carrying its text.
     std::function<void(const QString &testo)> informa;
 
+    // Asks the user a yes/no question (whether to convert an Access archive
+    // found in place of one of ours). While it is not wired, the answer is no.
+    std::function<bool(const QString &domanda)> chiedi;
+
+    // Runs `lavoro`, a conversion, handing it what shows its progress and
+    // tells whether the user stopped it. While it is not wired, a conversion
+    // runs to its end unseen.
+    std::function<void(const std::function<void(const ConversioneJet::Avanzamento &)> &lavoro)> conAvanzamento;
+
     QString configFile() const;
     QString defaultArchive() const;
     // The archive the configuration names (empty before it was read).
@@ -57,6 +67,10 @@ public:
 
 private:
     void leggiConfigurazione();
+    // The archive to open in place of `file`: the new one converted from it
+    // when it is an Access archive and the user wants it, else `file` itself.
+    // An Access file that is no archive of deadlines is refused unasked.
+    QString convertiSeAccess(const QString &file);
     void apriArchivioInUso();
     void provaArchivio(const QString &file) const;
     bool isDefaultArchive(const QString &file) const;

@@ -1,0 +1,54 @@
+#include "app/AvanzamentoConversione.h"
+
+#include "components/Errors.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+void conversioneConAvanzamento(QWidget *parent,
+                               const std::function<void(const ConversioneJet::Avanzamento &)> &lavoro)
+{
+    QProgressDialog finestra(u"Conversione dell'archivio..."_s, u"Annulla"_s, 0, 0, parent);
+    finestra.setWindowTitle(QCoreApplication::applicationName());
+    finestra.setWindowModality(Qt::WindowModal);
+    finestra.setMinimumDuration(0);
+    finestra.setAutoReset(false);
+    finestra.setAutoClose(false);
+    finestra.show();
+    lavoro([&](const QString &tabella, qint64 fatte, qint64 totale) {
+        finestra.setLabelText(u"Conversione dell'archivio: tabella %1, %2 righe di %3"_s.arg(tabella).arg(fatte).arg(totale));
+        finestra.setMaximum(int(qMax<qint64>(totale, fatte)));
+        finestra.setValue(int(fatte));
+        QCoreApplication::processEvents();
+        return !finestra.wasCanceled();
+    });
+}
+
+int convertiDaRigaDiComando(const QStringList &argomenti)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (argomenti.isEmpty() || argomenti.size() > 2) {
+        err << "Uso: Tempolibrio --converti-archivio ARCHIVIO.mdb [NUOVO]\n";
+        return 2;
+    }
+    const QString access = QFileInfo(argomenti[0]).absoluteFilePath();
+    if (JetReader::formatOf(access) == JetReader::Format::NotJet) {
+        err << u"Il file «%1» non è un archivio Access.\n"_s.arg(access);
+        return 2;
+    }
+    const QString nuovo = argomenti.size() > 1 ? QFileInfo(argomenti[1]).absoluteFilePath()
+                                               : ConversioneJet::nomeConvertito(access);
+    try {
+        const ConversioneJet::Riepilogo riepilogo = ConversioneJet::converti(access, nuovo);
+        out << u"Archivio convertito in «%1».\n%2\n"_s.arg(nuovo, riepilogo.testo());
+        return riepilogo.completo() ? 0 : 1;
+    } catch (const Error &e) {
+        err << e.message() << '\n';
+        return 2;
+    }
+}

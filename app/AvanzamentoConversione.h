@@ -1,0 +1,15 @@
+#pragma once
+
+#include "store/ConversioneJet.h"
+
+class QWidget;
+
+// Runs an archive conversion under a progress window that counts the rows of
+// each table and lets the user stop it.
+void conversioneConAvanzamento(QWidget *parent,
+                               const std::function<void(const ConversioneJet::Avanzamento &)> &lavoro);
+
+// The conversion from the command line: `argomenti` are the Access file and,
+// optionally, the new archive. Prints the summary; the exit status is 0 only
+// when every row came over, 1 when some did not, 2 when nothing was made.
+int convertiDaRigaDiComando(const QStringList &argomenti);

@@ -1,0 +1,151 @@
+#include "app/AvanzamentoConversione.h"
+#include "app/Tempolibrio.h"
+#include "components/dialogs/MessageBox.h"
+#include "store/DBArchivi.h"
+#include "store/ModuloDati.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// How the program offers to convert an Access archive, and the conversion
+// from the command line.
+class TestConversioneArchivio : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString accessCopy()
+    {
+        const QString path = m_dir.filePath(u"Vecchio.mdb"_s);
+        if (!QFile::exists(path)) {
+            QFile::copy(QStringLiteral(JET_TESTDATA "/nwind.mdb"), path);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        return path;
+    }
+
+    QStringList files() const { return QDir(m_dir.path()).entryList(QDir::Files); }
+
+    static QProgressDialog *progressWindow()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->isVisible())
+                return p;
+        const QList<QProgressDialog *> owned = QApplication::activeWindow()
+                                                    ? QApplication::activeWindow()->findChildren<QProgressDialog *>()
+                                                    : QList<QProgressDialog *>();
+        return owned.isEmpty() ? nullptr : owned.first();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QFile::exists(QStringLiteral(JET_TESTDATA "/nwind.mdb")))
+            QSKIP("the Access test files are not present (" JET_TESTDATA ")");
+    }
+
+    // Configura.txt names an Access file that is no archive of deadlines:
+    // refused at once, unasked; nothing is made or rewritten.
+    void accessNonArchivioAllAvvio()
+    {
+        const QString access = accessCopy();
+        DBArchivi config;
+        config.records.append(ArchivioRecord::forDatabase(QDir::toNativeSeparators(access)));
+        config.saveToFile(m_dir.filePath(DBArchivi::fileName()));
+        QFile configFile(m_dir.filePath(DBArchivi::fileName()));
+        QVERIFY(configFile.open(QIODevice::ReadOnly));
+        const QByteArray configBefore = configFile.readAll();
+        configFile.close();
+        const QStringList before = files();
+
+        MessageBox::setTestMode(true);
+        MessageBox::setNextAnswers({MessageBox::Answer::Yes});
+        {
+            Tempolibrio program(m_dir.path());
+            QVERIFY(!program.DataModule1->TabMovimenti->isOpen());
+        }
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        MessageBox::setTestMode(false);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QVERIFY2(shown[0].text.contains(u"non è un archivio delle scadenze"_s), qPrintable(shown[0].text));
+        QCOMPARE(files(), before);
+        QVERIFY(configFile.open(QIODevice::ReadOnly));
+        QCOMPARE(configFile.readAll(), configBefore);
+    }
+
+    // The data module's question goes to the message box, its conversions
+    // run under the progress window.
+    void domandaEAvanzamentoCollegati()
+    {
+        QTemporaryDir folder;
+        MessageBox::setTestMode(true);
+        {
+            Tempolibrio program(folder.path());
+            MessageBox::takeShown();
+            MessageBox::setNextAnswers({MessageBox::Answer::Yes, MessageBox::Answer::No});
+            QVERIFY(program.DataModule1->chiedi(u"Convertire?"_s));
+            QVERIFY(!program.DataModule1->chiedi(u"Convertire?"_s));
+            const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown[0].kind, MessageBox::Kind::Question);
+            bool underWindow = false;
+            program.DataModule1->conAvanzamento([&](const ConversioneJet::Avanzamento &avanzamento) {
+                underWindow = avanzamento(u"Movimenti"_s, 0, 1) && progressWindow();
+            });
+            QVERIFY(underWindow);
+        }
+        MessageBox::setTestMode(false);
+    }
+
+    // The progress window counts rows and its "Annulla" stops the work.
+    void avanzamentoAnnullabile()
+    {
+        QStringList labels;
+        QList<bool> goOn;
+        conversioneConAvanzamento(nullptr, [&](const ConversioneJet::Avanzamento &avanzamento) {
+            goOn.append(avanzamento(u"Movimenti"_s, 0, 300));
+            QProgressDialog *window = progressWindow();
+            QVERIFY(window);
+            goOn.append(avanzamento(u"Movimenti"_s, 256, 300));
+            labels.append(window->labelText());
+            window->cancel();
+            goOn.append(avanzamento(u"Movimenti"_s, 300, 300));
+        });
+        QCOMPARE(goOn, (QList<bool>{true, true, false}));
+        QVERIFY2(labels.value(0).contains(u"Movimenti"_s) && labels.value(0).contains(u"256"_s), qPrintable(labels.value(0)));
+    }
+
+    void rigaDiComando_data()
+    {
+        QTest::addColumn<QStringList>("argomenti");
+        QTest::newRow("no archive of deadlines") << QStringList{u"Vecchio.mdb"_s};
+        QTest::newRow("not an Access file") << QStringList{DBArchivi::fileName()};
+        QTest::newRow("missing file") << QStringList{u"assente.mdb"_s};
+        QTest::newRow("no file named") << QStringList{};
+        QTest::newRow("too many") << QStringList{u"Vecchio.mdb"_s, u"a.mdb"_s, u"b.mdb"_s};
+    }
+
+    void rigaDiComando()
+    {
+        QFETCH(QStringList, argomenti);
+        accessCopy();
+        const QString former = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        const QStringList before = files();
+        const int status = convertiDaRigaDiComando(argomenti);
+        QDir::setCurrent(former);
+        QCOMPARE(status, 2);
+        QCOMPARE(files(), before);
+    }
+};
+
+QTEST_MAIN(TestConversioneArchivio)
+#include "tst_conversionearchivio.moc"
