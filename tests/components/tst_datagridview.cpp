@@ -119,14 +119,7 @@ private Q_SLOTS:
         m_entries->first();
 
         m_view = std::make_unique<DataGridView>();
-        m_view->addColumn(GridColumn::imageList(u"cxTipo"_s, u"TipoScadenza"_s, u"Tipo"_s,
-                                                {{0, QIcon(), u"Entrata"_s}, {1, QIcon(), u"Uscita"_s}}));
-        m_view->addColumn(GridColumn::plain(u"cxData"_s, u"Data"_s, u"Data"_s));
-        m_view->addColumn(GridColumn::plain(u"cxDescrizione"_s, u"Descrizione"_s, u"Descrizione"_s, 150));
-        m_view->addColumn(GridColumn::lookup(u"cxDestinatario"_s, u"IDDestinatari"_s, u"Destinatario"_s, m_parties,
-                                             u"IDDestinatari"_s, u"Nome"_s));
-        m_view->addColumn(GridColumn::plain(u"cxImporto"_s, u"Importo"_s, u"Importo"_s));
-        m_view->addColumn(GridColumn::plain(u"cxSaldata"_s, u"Saldata"_s, u"Saldata"_s, 50));
+        GridTables::addEntryColumns(*m_view, m_parties);
         m_view->setDataSet(m_entries);
         m_view->resize(700, 400);
         m_view->show();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "components/datagrid/DataGridView.h"
 #include "components/recordstore/Connection.h"
 #include "components/recordstore/TableCursor.h"
 #include "components/recordstore/TableDef.h"
 #include "components/values/Currency.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QLocale>
 #include <QSqlQuery>
 
@@ -48,6 +50,21 @@ inline void appendEntry(TableCursor *entries, int type, const QVariant &date, co
     entries->setValue(u"IDDestinatari"_s, party);
     entries->setValue(u"Importo"_s, QVariant::fromValue(amount(value)));
     entries->setValue(u"Saldata"_s, settled);
+}
+
+// The columns the grid tests show over the entries table: kind, date,
+// description, counterparty (looked up in `parties`), amount, settled.
+inline void addEntryColumns(DataGridView &view, TableCursor *parties)
+{
+    using namespace Qt::StringLiterals;
+    view.addColumn(GridColumn::imageList(u"cxTipo"_s, u"TipoScadenza"_s, u"Tipo"_s,
+                                         {{0, QIcon(), u"Entrata"_s}, {1, QIcon(), u"Uscita"_s}}));
+    view.addColumn(GridColumn::plain(u"cxData"_s, u"Data"_s, u"Data"_s));
+    view.addColumn(GridColumn::plain(u"cxDescrizione"_s, u"Descrizione"_s, u"Descrizione"_s, 150));
+    view.addColumn(GridColumn::lookup(u"cxDestinatario"_s, u"IDDestinatari"_s, u"Destinatario"_s, parties,
+                                      u"IDDestinatari"_s, u"Nome"_s));
+    view.addColumn(GridColumn::plain(u"cxImporto"_s, u"Importo"_s, u"Importo"_s));
+    view.addColumn(GridColumn::plain(u"cxSaldata"_s, u"Saldata"_s, u"Saldata"_s, 50));
 }
 
 // A fresh archive at `path` holding `entries` and the counterparties Rossi
