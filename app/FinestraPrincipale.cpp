@@ -36,7 +36,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -104,7 +103,8 @@ FinestraPrincipale::~FinestraPrincipale() = default;
 void FinestraPrincipale::preparaImpostazioni()
 {
     SettingsStore &store = m_impostazioni;
-    auto casella = [&store](QAbstractButton *box) {
+    // A check box or a checkable menu item.
+    auto casella = [&store](auto *box) {
         store.addBoolean(box->objectName(), u"Checked"_s, [box] { return box->isChecked(); },
                          [box](bool on) { box->setChecked(on); });
     };
@@ -121,9 +121,7 @@ void FinestraPrincipale::preparaImpostazioni()
         store.addInteger(nome, u"Width"_s, 0, 10000, [this, nome] { return Elenco->columnWidth(nome); },
                          [this, nome](qint64 width) { Elenco->setColumnWidth(nome, int(width)); });
     };
-    QAction *avvio = ui->AvvioAutomatico;
-    store.addBoolean(avvio->objectName(), u"Checked"_s, [avvio] { return avvio->isChecked(); },
-                     [avvio](bool on) { avvio->setChecked(on); });
+    casella(ui->AvvioAutomatico);
     const QList<QAbstractButton *> caselle{ui->CheckNoScadenze, ui->cxCheckCalendario, ui->cxCheckChiusi,
                                            ui->cxCheckScaduti, ui->cxCheckSoloChiusi};
     for (QAbstractButton *box : caselle)

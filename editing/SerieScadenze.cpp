@@ -123,6 +123,10 @@ void SerieScadenze::CreaScadenze(bool fineMese)
     if (quante > MassimoScadenze)
         throw Error(QStringLiteral("Una serie può avere al massimo %1 scadenze.").arg(MassimoScadenze));
 
+    // Inside a larger save, whoever began it brings the cursor back once
+    // everything is rolled back; reading the table here as well would only
+    // do it twice.
+    const bool annidata = m_data->Connessione->transactionDepth() > 0;
     try {
         // One transaction for the whole series: a half series is worse than
         // none, and one commit instead of hundreds is what makes a long
@@ -154,7 +158,8 @@ void SerieScadenze::CreaScadenze(bool fineMese)
     } catch (...) {
         // The transaction has rolled back by now; the cursor still holds the
         // rows it posted and must be brought back in line with the archive.
-        ripristinaDopoErrore(serie);
+        if (!annidata)
+            ripristinaDopoErrore(serie);
         throw;
     }
 }

@@ -40,8 +40,8 @@ public:
     // The current deadline is instalment 1, saved and marked as the first of
     // its series; appends and saves instalments 2 to NumScadenze. They are
     // written in one transaction: on a failure none of them stays, the
-    // deadline cursor is re-read and back on instalment 1, and the error is
-    // thrown on.
+    // deadline cursor is re-read and back on instalment 1 (unless a larger
+    // transaction is open, whose owner does that), and the error is thrown on.
     void CreaScadenze(bool fineMese);
 
     // Adding an instalment: remembers the series of the current deadline,

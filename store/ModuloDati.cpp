@@ -193,7 +193,7 @@ void ModuloDati::connectArchive(const QString &file)
     // missing file is reported, so a moved or unmounted archive is never
     // silently replaced by an empty one.
     if (isDefaultArchive(file) && !QFileInfo::exists(file))
-        createDefaultArchive(file);
+        creaArchivioNuovo(file);
     Connessione->open(Engine::OpenMode::ExistingOnly);
     try {
         Schema::verifyArchive(*Connessione);
@@ -201,11 +201,6 @@ void ModuloDati::connectArchive(const QString &file)
         Connessione->close();
         throw;
     }
-}
-
-void ModuloDati::createDefaultArchive(const QString &file)
-{
-    creaArchivioNuovo(file);
 }
 
 void ModuloDati::openTables()

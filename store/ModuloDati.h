@@ -75,7 +75,6 @@ private:
     void provaArchivio(const QString &file) const;
     bool isDefaultArchive(const QString &file) const;
     void connectArchive(const QString &file);
-    void createDefaultArchive(const QString &file);
     void openTables();
     void avvisa(const QString &testo);
     [[noreturn]] void rifiuta(const QString &testo);
