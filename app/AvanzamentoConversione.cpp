@@ -1,6 +1,7 @@
 #include "app/AvanzamentoConversione.h"
 
 #include "components/Errors.h"
+#include "components/dialogs/ProgressWindow.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,12 +13,8 @@ using namespace Qt::StringLiterals;
 void conversioneConAvanzamento(QWidget *parent,
                                const std::function<void(const ConversioneJet::Avanzamento &)> &lavoro)
 {
-    QProgressDialog finestra(u"Conversione dell'archivio..."_s, u"Annulla"_s, 0, 0, parent);
-    finestra.setWindowTitle(QCoreApplication::applicationName());
-    finestra.setWindowModality(Qt::WindowModal);
-    finestra.setMinimumDuration(0);
-    finestra.setAutoReset(false);
-    finestra.setAutoClose(false);
+    const auto avanzamento = makeProgressWindow(parent, u"Conversione dell'archivio..."_s, 0);
+    QProgressDialog &finestra = *avanzamento;
     finestra.show();
     lavoro([&](const QString &tabella, qint64 fatte, qint64 totale) {
         finestra.setLabelText(u"Conversione dell'archivio: tabella %1, %2 righe di %3"_s.arg(tabella).arg(fatte).arg(totale));

@@ -6,12 +6,12 @@
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/dialogs/ProgressWindow.h"
 #include "components/files/AtomicFile.h"
 #include "components/spreadsheet/XlsWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QProgressDialog>
 #include <QTreeView>
@@ -172,12 +172,8 @@ QString run(const DataGridView &view, QWidget *parent, const QString &suggestedN
                != MessageBox::Answer::Yes)
         return {};
 
-    QProgressDialog progressDialog(u"Esportazione in corso…"_s, u"Annulla"_s, 0, 0, parent);
-    progressDialog.setWindowTitle(QGuiApplication::applicationDisplayName());
-    progressDialog.setWindowModality(Qt::WindowModal);
-    progressDialog.setMinimumDuration(500);
-    progressDialog.setAutoReset(false);
-    progressDialog.setAutoClose(false);
+    const auto progress = makeProgressWindow(parent, u"Esportazione in corso…"_s, 500);
+    QProgressDialog &progressDialog = *progress;
     writeFile(view, sheetName, path, [&](int done, int total) {
         progressDialog.setMaximum(total);
         progressDialog.setValue(done);
