@@ -287,7 +287,7 @@ void DialogoScadenza::scriviData(const QString &field, DateBox *box)
 {
     QDate date;
     if (!box->readDate(date))
-        throw Error(QStringLiteral("«%1» non è una data valida.").arg(box->text().trimmed()));
+        throw Error(box->notADateMessage());
     scriviCampo(field, date.isValid() ? QVariant(date) : QVariant());
 }
 

@@ -15,10 +15,10 @@
 DialogoCancellaScadenze::DialogoCancellaScadenze(ModuloDati *data, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::DialogoCancellaScadenze>())
-    , ADOQueryNScadenze(new Query(data->Connessione, this))
+    , CancellazioneFinoA(new Query(data->Connessione, this))
 {
     ui->setupUi(this);
-    ADOQueryNScadenze->setSql(Comandi::cancellaFinoA());
+    CancellazioneFinoA->setSql(Comandi::cancellaFinoA());
     connect(ui->BitBtn2, &QPushButton::clicked, this, Guard::slot(this, &DialogoCancellaScadenze::cancella));
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -55,7 +55,7 @@ void DialogoCancellaScadenze::cancella()
     // default day again.
     QDate giorno;
     if (!ui->cxDataScadenze->readDate(giorno)) {
-        MessageBox::error(this, QStringLiteral("«%1» non è una data valida.").arg(ui->cxDataScadenze->text().trimmed()));
+        MessageBox::error(this, ui->cxDataScadenze->notADateMessage());
         return;
     }
     if (!giorno.isValid()) {
@@ -68,7 +68,7 @@ void DialogoCancellaScadenze::cancella()
         != MessageBox::Answer::Yes)
         return;
     // Bound as a date, so exactly the deadlines due on or before that day go.
-    ADOQueryNScadenze->setParameter(0, giorno);
-    ADOQueryNScadenze->execute();
+    CancellazioneFinoA->setParameter(0, giorno);
+    CancellazioneFinoA->execute();
     MessageBox::notice(this, QStringLiteral("Cancellazione avvenuto con successo"));
 }

@@ -23,7 +23,7 @@ public:
     static QDate dataProposta(const QDate &oggi);
 
     std::unique_ptr<Ui::DialogoCancellaScadenze> ui;
-    Query *ADOQueryNScadenze;
+    Query *CancellazioneFinoA;
 
     void attivata();
     void cancella();

@@ -86,6 +86,11 @@ bool DateBox::readDate(QDate &date) const
     return typed.has_value();
 }
 
+QString DateBox::notADateMessage() const
+{
+    return QStringLiteral("«%1» non è una data valida.").arg(text().trimmed());
+}
+
 void DateBox::showCalendar()
 {
     if (isReadOnly() || !isEnabled())

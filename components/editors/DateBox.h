@@ -25,6 +25,8 @@ public:
     // What is typed now: false when the text is not a date; `date` is
     // invalid for an empty box.
     bool readDate(QDate &date) const;
+    // What the user is told when readDate() finds no date.
+    QString notADateMessage() const;
 
     void showCalendar();
     QCalendarWidget *calendar() const { return m_calendar; }
