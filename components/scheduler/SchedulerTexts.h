@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// Every caption, menu item, hint and message the scheduler shows comes from
+// one table of named texts that the program supplies, so its wording lives in
+// one place. A text missing from the table shows as its identifier, which
+// makes the gap visible instead of showing nothing.
+namespace SchedulerTexts {
+
+using Table = QHash<QString, QString>;
+
+void install(Table table);
+QString text(const QString &id);
+
+}
