@@ -1,0 +1,64 @@
+#include "components/scheduler/OccurrenceChoiceDialog.h"
+
+#include "ui_OccurrenceChoiceDialog.h"
+
+#include "components/dialogs/Guard.h"
+#include "components/scheduler/SchedulerTexts.h"
+
+namespace {
+
+struct Texts
+{
+    const char *caption;
+    const char *description;
+    const char *occurrence;
+    const char *series;
+};
+
+constexpr Texts OpenTexts{"scxEditTypeDialogCaption", "scxEditRecurringEventDescription",
+                          "scxEditTypeOccurrenceLabel", "scxEditTypeSeriesLabel"};
+constexpr Texts DeleteTexts{"scxDeleteTypeDialogCaption", "scxDeleteRecurringEventDescription",
+                            "scxDeleteTypeOccurrenceLabel", "scxDeleteTypeSeriesLabel"};
+
+QString text(const char *id)
+{
+    return SchedulerTexts::text(QString::fromLatin1(id));
+}
+
+}
+
+OccurrenceChoiceDialog::OccurrenceChoiceDialog(Purpose purpose, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::OccurrenceChoiceDialog>())
+{
+    ui->setupUi(this);
+    const Texts &texts = purpose == Purpose::Open ? OpenTexts : DeleteTexts;
+    setWindowTitle(text(texts.caption));
+    ui->labelDescription->setText(text(texts.description));
+    ui->radioOccurrence->setText(text(texts.occurrence));
+    ui->radioSeries->setText(text(texts.series));
+    ui->buttonOk->setText(text("scxOk"));
+    ui->buttonCancel->setText(text("scxCancel"));
+    ui->radioOccurrence->setChecked(true);
+    connect(ui->buttonOk, &QPushButton::clicked, this, Guard::slot(this, [this] { accept(); }));
+    connect(ui->buttonCancel, &QPushButton::clicked, this, Guard::slot(this, [this] { reject(); }));
+}
+
+OccurrenceChoiceDialog::~OccurrenceChoiceDialog() = default;
+
+OccurrenceChoiceDialog::Choice OccurrenceChoiceDialog::choice() const
+{
+    return ui->radioSeries->isChecked() ? Choice::Series : Choice::Occurrence;
+}
+
+void OccurrenceChoiceDialog::setChoice(Choice choice)
+{
+    (choice == Choice::Series ? ui->radioSeries : ui->radioOccurrence)->setChecked(true);
+}
+
+std::optional<OccurrenceChoiceDialog::Choice> OccurrenceChoiceDialog::ask(Purpose purpose, QWidget *parent)
+{
+    OccurrenceChoiceDialog dialog(purpose, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
+}
