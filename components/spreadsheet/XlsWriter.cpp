@@ -337,6 +337,7 @@ struct XlsWriter::Private
 
     QString baseName;
     QList<XlsColumn> columns;
+    bool headerRow = true;
     std::vector<Sheet> sheets;
 
     // Distinct texts in order of first use, and the count of text cells.
@@ -370,6 +371,8 @@ struct XlsWriter::Private
         sheet.name = sheetNameFor(baseName, int(sheets.size()) + 1);
         sheet.cellsStart = sheet.cellsEnd = spool.pos();
         sheets.push_back(sheet);
+        if (!headerRow)
+            return;
         QList<QVariant> header;
         for (const XlsColumn &column : std::as_const(columns))
             header.append(column.caption);
@@ -663,11 +666,12 @@ struct XlsWriter::Private
     }
 };
 
-XlsWriter::XlsWriter(const QString &sheetName, const QList<XlsColumn> &columns)
+XlsWriter::XlsWriter(const QString &sheetName, const QList<XlsColumn> &columns, Header header)
     : d(std::make_unique<Private>())
 {
     d->baseName = sheetName;
     d->columns = columns.mid(0, MaxColumns);
+    d->headerRow = header == Header::Bold;
     if (!d->spool.open())
         failWriting(d->spool.errorString());
     d->startSheet();

@@ -36,9 +36,11 @@ public:
     static constexpr int MaxOutlineLevel = 7;
 
     enum class RowStyle { Normal, Bold };
+    // Whether each sheet starts with the columns' captions in bold.
+    enum class Header { Bold, None };
 
     // `sheetName` names the first sheet; later ones add " (2)", " (3)"...
-    XlsWriter(const QString &sheetName, const QList<XlsColumn> &columns);
+    XlsWriter(const QString &sheetName, const QList<XlsColumn> &columns, Header header = Header::Bold);
     ~XlsWriter();
     XlsWriter(const XlsWriter &) = delete;
     XlsWriter &operator=(const XlsWriter &) = delete;
