@@ -14,7 +14,9 @@
 // day N (or the first..last day of a kind) of every N months; a date (or the
 // first..last day of a kind in a month) every year; with no end, an end after
 // a number of occurrences or an end date; and the occurrences removed from
-// the series. The first occurrence's time is the appointment's own start.
+// the series. The appointment's own start gives the time of day and where the
+// series begins; a start on a day the pattern does not give is no occurrence
+// itself, the series begins on the first day the pattern gives.
 struct RecurrencePattern
 {
     enum class Frequency { Daily, Weekly, Monthly, Yearly };

@@ -6,6 +6,7 @@
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/scheduler/SchedulerTexts.h"
+#include "components/values/DateText.h"
 
 #include <QLocale>
 
@@ -136,6 +137,8 @@ void RecurrenceDialog::fillChoices()
     fillMonths(ui->comboYearPositionMonth);
     ui->editStartTime->setDisplayFormat(u"HH:mm"_s);
     ui->editEndTime->setDisplayFormat(u"HH:mm"_s);
+    ui->editRangeStart->setDisplayFormat(DateText::shortFormat());
+    ui->editEndBy->setDisplayFormat(DateText::shortFormat());
 }
 
 // Labels in front of a control are its buddies; a control between two texts

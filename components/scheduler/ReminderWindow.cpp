@@ -47,6 +47,9 @@ ReminderWindow::ReminderWindow(QWidget *parent) : QWidget(parent), ui(std::make_
     ui->setupUi(this);
     setWindowFlag(Qt::Tool);
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    QFont bold = ui->labelSubject->font();
+    bold.setBold(true);
+    ui->labelSubject->setFont(bold);
     applyTexts();
     connect(ui->treeReminders, &QTreeWidget::itemSelectionChanged, this,
             Guard::slot(this, &ReminderWindow::showSelection));
@@ -67,7 +70,10 @@ void ReminderWindow::applyTexts()
     ui->buttonDismissAll->setText(text("scxrDismissAllButton"));
     ui->buttonOpenItem->setText(text("scxrOpenItemButton"));
     ui->buttonSnooze->setText(text("scxrSnoozeButton"));
-    ui->treeReminders->setHeaderLabels({text("secxSubject"), withoutAccelerator(text("scxStartTime"))});
+    QString startCaption = withoutAccelerator(text("scxStartTime"));
+    if (startCaption.endsWith(u':'))
+        startCaption.chop(1);
+    ui->treeReminders->setHeaderLabels({text("secxSubject"), startCaption});
     ui->treeReminders->setAccessibleName(withoutAccelerator(text("scxReminder")));
     ui->treeReminders->setColumnWidth(0, 250);
     for (const auto &[minutes, id] : SnoozeTimes)
