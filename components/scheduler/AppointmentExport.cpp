@@ -15,6 +15,7 @@
 #include <array>
 
 using namespace Qt::StringLiterals;
+using SchedulerTexts::text;
 
 namespace AppointmentExport {
 
@@ -28,11 +29,6 @@ struct Row
     std::array<QVariant, 2> cells;
     bool heading = false;
 };
-
-QString text(const char *id)
-{
-    return SchedulerTexts::text(QString::fromLatin1(id));
-}
 
 QString stateText(int state)
 {

@@ -5,6 +5,8 @@
 #include "components/dialogs/Guard.h"
 #include "components/scheduler/SchedulerTexts.h"
 
+using SchedulerTexts::text;
+
 namespace {
 
 struct Texts
@@ -19,11 +21,6 @@ constexpr Texts OpenTexts{"scxEditTypeDialogCaption", "scxEditRecurringEventDesc
                           "scxEditTypeOccurrenceLabel", "scxEditTypeSeriesLabel"};
 constexpr Texts DeleteTexts{"scxDeleteTypeDialogCaption", "scxDeleteRecurringEventDescription",
                             "scxDeleteTypeOccurrenceLabel", "scxDeleteTypeSeriesLabel"};
-
-QString text(const char *id)
-{
-    return SchedulerTexts::text(QString::fromLatin1(id));
-}
 
 }
 

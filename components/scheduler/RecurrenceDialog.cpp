@@ -5,39 +5,22 @@
 #include "components/Clock.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/scheduler/LeadTimes.h"
 #include "components/scheduler/SchedulerTexts.h"
 #include "components/values/DateText.h"
 
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
+using SchedulerTexts::plainText;
+using SchedulerTexts::text;
 
 namespace {
 
 using P = RecurrencePattern;
 
-QString text(const char *id)
-{
-    return SchedulerTexts::text(QString::fromLatin1(id));
-}
-
-// The durations offered, in minutes, with their texts: the scheduler's lead
-// times, which read as lengths of time too.
-const std::pair<int, const char *> Durations[] = {
-    {0, "scxTime0m"},     {5, "scxTime5m"},     {10, "scxTime10m"},   {15, "scxTime15m"},   {20, "scxTime20m"},
-    {30, "scxTime30m"},   {60, "scxTime1h"},    {120, "scxTime2h"},   {180, "scxTime3h"},   {240, "scxTime4h"},
-    {300, "scxTime5h"},   {360, "scxTime6h"},   {420, "scxTime7h"},   {480, "scxTime8h"},   {540, "scxTime9h"},
-    {600, "scxTime10h"},  {660, "scxTime11h"},  {720, "scxTime12h"},  {1080, "scxTime18h"}, {1440, "scxTime1d"},
-    {2880, "scxTime2d"},  {4320, "scxTime3d"},  {5760, "scxTime4d"},  {10080, "scxTime1w"}, {20160, "scxTime2w"},
-};
-
 const int Positions[] = {1, 2, 3, 4, P::LastPosition};
 const char *const PositionTexts[] = {"scxFirst", "scxSecond", "scxThird", "scxFourth", "scxLast"};
-
-QString withoutAccelerator(QString caption)
-{
-    return caption.remove(u'&');
-}
 
 void fillPositions(QComboBox *combo)
 {
@@ -127,8 +110,9 @@ void RecurrenceDialog::applyTexts()
 
 void RecurrenceDialog::fillChoices()
 {
-    for (const auto &[minutes, id] : Durations)
-        ui->comboDuration->addItem(text(id), minutes);
+    for (const LeadTimes::Choice &choice : LeadTimes::choices())
+        ui->comboDuration->addItem(choice.text, choice.minutes);
+    m_namedDurations = ui->comboDuration->count();
     fillPositions(ui->comboMonthPosition);
     fillPositions(ui->comboYearPosition);
     fillDayKinds(ui->comboMonthDayKind);
@@ -150,10 +134,10 @@ void RecurrenceDialog::setAccessibleNames()
     ui->labelDuration->setBuddy(ui->comboDuration);
     ui->labelRangeStart->setBuddy(ui->editRangeStart);
     const std::pair<QWidget *, QString> named[] = {
-        {ui->editStartTime, withoutAccelerator(text("scxStart"))},
-        {ui->editEndTime, withoutAccelerator(text("scxEnd"))},
-        {ui->comboDuration, withoutAccelerator(text("scxDuration"))},
-        {ui->editRangeStart, withoutAccelerator(text("scxStart1"))},
+        {ui->editStartTime, plainText("scxStart")},
+        {ui->editEndTime, plainText("scxEnd")},
+        {ui->comboDuration, plainText("scxDuration")},
+        {ui->editRangeStart, plainText("scxStart1")},
         {ui->spinDays, u"Ogni quanti giorni"_s},
         {ui->spinWeeks, u"Ogni quante settimane"_s},
         {ui->spinDayOfMonth, u"Giorno del mese"_s},
@@ -198,24 +182,24 @@ void RecurrenceDialog::durationChosen()
 {
     const int minutes = ui->comboDuration->currentData().toInt();
     m_fullDays = minutes / (24 * 60);
-    const QSignalBlocker quiet(ui->editEndTime);
     ui->editEndTime->setTime(ui->editStartTime->time().addSecs(60 * (minutes % (24 * 60))));
+    timesChanged(); // also when the end time stays, as for a whole day
 }
 
 // The duration follows the times; one that no item lists shows as typed text
 // of its own, so the list never claims a length that is not the real one.
 void RecurrenceDialog::timesChanged()
 {
-    const int minutes = int(finish().toSecsSinceEpoch() - start().toSecsSinceEpoch()) / 60;
-    const int found = ui->comboDuration->findData(minutes);
-    const int custom = int(std::size(Durations));
+    const int minutes = int(start().secsTo(finish()) / 60);
+    const int custom = m_namedDurations;
     if (ui->comboDuration->count() > custom)
         ui->comboDuration->removeItem(custom);
+    const int found = ui->comboDuration->findData(minutes);
     if (found >= 0) {
         ui->comboDuration->setCurrentIndex(found);
         return;
     }
-    ui->comboDuration->addItem(u"%1 %2"_s.arg(minutes).arg(text("scxSuffixMinutes")), minutes);
+    ui->comboDuration->addItem(LeadTimes::text(minutes), minutes);
     ui->comboDuration->setCurrentIndex(custom);
 }
 

@@ -51,5 +51,6 @@ private:
     std::unique_ptr<Ui::RecurrenceDialog> ui;
     RecurrencePattern m_original;
     qint64 m_fullDays = 0; // whole days of an occurrence's length
+    int m_namedDurations = 0; // the duration list's items before one of the user's own
     bool m_removed = false;
 };

@@ -3,26 +3,17 @@
 #include "ui_ReminderWindow.h"
 
 #include "components/dialogs/Guard.h"
+#include "components/scheduler/LeadTimes.h"
 #include "components/scheduler/SchedulerTexts.h"
 #include "components/values/DateText.h"
 
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
+using SchedulerTexts::plainText;
+using SchedulerTexts::text;
 
 namespace {
-
-QString text(const char *id)
-{
-    return SchedulerTexts::text(QString::fromLatin1(id));
-}
-
-// The snooze choices: the scheduler's lead times from five minutes up.
-const std::pair<int, const char *> SnoozeTimes[] = {
-    {5, "scxTime5m"},    {10, "scxTime10m"},  {15, "scxTime15m"},   {30, "scxTime30m"},   {60, "scxTime1h"},
-    {120, "scxTime2h"},  {240, "scxTime4h"},  {480, "scxTime8h"},   {720, "scxTime12h"},  {1440, "scxTime1d"},
-    {2880, "scxTime2d"}, {4320, "scxTime3d"}, {5760, "scxTime4d"},  {10080, "scxTime1w"}, {20160, "scxTime2w"},
-};
 
 QString startText(const Appointment &appointment)
 {
@@ -33,11 +24,6 @@ QString startText(const Appointment &appointment)
 bool sameReminder(const DueReminder &a, const DueReminder &b)
 {
     return a.appointment.id == b.appointment.id && a.appointment.recurrenceIndex == b.appointment.recurrenceIndex;
-}
-
-QString withoutAccelerator(QString caption)
-{
-    return caption.remove(u'&');
 }
 
 }
@@ -70,16 +56,18 @@ void ReminderWindow::applyTexts()
     ui->buttonDismissAll->setText(text("scxrDismissAllButton"));
     ui->buttonOpenItem->setText(text("scxrOpenItemButton"));
     ui->buttonSnooze->setText(text("scxrSnoozeButton"));
-    QString startCaption = withoutAccelerator(text("scxStartTime"));
+    QString startCaption = plainText("scxStartTime");
     if (startCaption.endsWith(u':'))
         startCaption.chop(1);
     ui->treeReminders->setHeaderLabels({text("secxSubject"), startCaption});
-    ui->treeReminders->setAccessibleName(withoutAccelerator(text("scxReminder")));
+    ui->treeReminders->setAccessibleName(plainText("scxReminder"));
     ui->treeReminders->setColumnWidth(0, 250);
-    for (const auto &[minutes, id] : SnoozeTimes)
-        ui->comboSnooze->addItem(text(id), minutes);
+    // Every named length but none at all.
+    for (const LeadTimes::Choice &choice : LeadTimes::choices())
+        if (choice.minutes > 0)
+            ui->comboSnooze->addItem(choice.text, choice.minutes);
     ui->comboSnooze->setCurrentIndex(ui->comboSnooze->findData(DefaultSnoozeMinutes));
-    ui->comboSnooze->setAccessibleName(withoutAccelerator(text("scxrSnoozeButton")));
+    ui->comboSnooze->setAccessibleName(plainText("scxrSnoozeButton"));
     ui->comboSnooze->setToolTip(ui->comboSnooze->accessibleName());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTest>
@@ -50,6 +51,9 @@ private Q_SLOTS:
             {u"scxDeleteTypeDialogCaption"_s, u"Confermi cancellazione"_s},
             {u"scxDeleteTypeSeriesLabel"_s, u"Cancella tutta la serire"_s},
             {u"scxDeleteRecurringEventDescription"_s, u"Sei sicuro?"_s},
+            {u"scxTime1h"_s, u"1 ora"_s},
+            {u"scxTime1d"_s, u"1 giorno"_s},
+            {u"scxSuffixMinutes"_s, u"minuti"_s},
         });
     }
 
@@ -116,6 +120,23 @@ private Q_SLOTS:
         const P expected{.frequency = P::Frequency::Weekly, .interval = 3,
                          .weekDays = P::weekDayBit(1) | P::weekDayBit(5), .end = P::End::AfterCount, .count = 4};
         QVERIFY(dialog.pattern() == expected);
+    }
+
+    // The duration list follows the times, with a length of the user's own
+    // shown as such; picking a length moves the end, past midnight and by days too.
+    void durationFollowsTheTimes()
+    {
+        RecurrenceDialog dialog;
+        dialog.setPattern(P{.frequency = P::Frequency::Daily}, at("2027-03-01T09:00"), at("2027-03-01T10:30"));
+        auto *duration = dialog.findChild<QComboBox *>(u"comboDuration"_s);
+        QCOMPARE(duration->currentText(), u"90 minuti"_s);
+        duration->setCurrentIndex(duration->findText(u"1 ora"_s));
+        Q_EMIT duration->activated(duration->currentIndex());
+        QCOMPARE(dialog.finish(), at("2027-03-01T10:00"));
+        QCOMPARE(duration->findText(u"90 minuti"_s), -1);
+        duration->setCurrentIndex(duration->findText(u"1 giorno"_s));
+        Q_EMIT duration->activated(duration->currentIndex());
+        QCOMPARE(dialog.finish(), at("2027-03-02T09:00"));
     }
 
     void refusesAPatternWithoutDays()
