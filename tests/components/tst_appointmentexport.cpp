@@ -1,3 +1,4 @@
+#include "SchedulerTimes.h"
 #include "XlsReaders.h"
 #include "components/scheduler/AppointmentExport.h"
 #include "components/scheduler/SchedulerTexts.h"
@@ -11,11 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QDateTime at(const char *text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
-}
 
 // A timed, reminded, labelled appointment and an all-day one with an
 // unknown state, no reminder and no label.

@@ -1,3 +1,4 @@
+#include "SchedulerTimes.h"
 #include "components/scheduler/Recurrence.h"
 
 #include <QTest>
@@ -9,14 +10,7 @@ using P = RecurrencePattern;
 // from the defaults; GCC 12 warns about the members left to their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-Q_DECLARE_METATYPE(RecurrencePattern)
-
 namespace {
-
-QDateTime at(const char *text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
-}
 
 // Occurrences as "index@start" so that a failure shows the whole series.
 QStringList described(const QList<Occurrence> &occurrences)

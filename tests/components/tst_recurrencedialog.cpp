@@ -1,3 +1,4 @@
+#include "SchedulerTimes.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/scheduler/OccurrenceChoiceDialog.h"
 #include "components/scheduler/RecurrenceDialog.h"
@@ -16,17 +17,6 @@ using P = RecurrencePattern;
 // Patterns are written with designated initializers naming only what differs
 // from the defaults; GCC 12 warns about the members left to their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
-Q_DECLARE_METATYPE(RecurrencePattern)
-
-namespace {
-
-QDateTime at(const char *text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
-}
-
-}
 
 // The recurrence dialog shows a pattern and gives back what it shows, and
 // the occurrence-or-series question takes its wording from the texts table.

@@ -1,3 +1,4 @@
+#include "SchedulerTimes.h"
 #include "components/scheduler/ReminderSchedule.h"
 
 #include <QTest>
@@ -5,11 +6,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QDateTime at(const char *text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
-}
 
 // An appointment with its reminder on, due `minutes` before its start.
 Appointment reminded(qint64 id, const char *start, int minutes = 15)
