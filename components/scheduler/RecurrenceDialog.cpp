@@ -11,6 +11,8 @@
 
 #include <QLocale>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using SchedulerTexts::plainText;
 using SchedulerTexts::text;
@@ -337,7 +339,20 @@ void RecurrenceDialog::removeRecurrence()
     QDialog::accept();
 }
 
-// A pattern that gives nothing is refused; a day some months lack is
+// Whether an occurrence lasts longer than the shortest time between two
+// starts, so that occurrences would overlap; the first two years tell.
+bool RecurrenceDialog::longerThanItsRepeat(RecurrencePattern pattern) const
+{
+    pattern.removed.clear();
+    const QDateTime first = start();
+    const QList<Occurrence> found = Recurrence::occurrences(pattern, first, finish(), first, first.addYears(2));
+    qint64 shortest = std::numeric_limits<qint64>::max();
+    for (qsizetype i = 1; i < found.size(); ++i)
+        shortest = std::min(shortest, found[i - 1].start.secsTo(found[i].start));
+    return first.secsTo(finish()) > shortest;
+}
+
+// A pattern that gives nothing, or whose occurrences would overlap, is refused; a day some months lack is
 // explained; changing a pattern that has removed occurrences drops them,
 // which is asked first. False keeps the dialog open.
 bool RecurrenceDialog::confirmPattern(const RecurrencePattern &pattern)
@@ -345,6 +360,10 @@ bool RecurrenceDialog::confirmPattern(const RecurrencePattern &pattern)
     const bool noWeekDays = pattern.frequency == P::Frequency::Weekly && pattern.weekDays == 0;
     if (noWeekDays || (pattern.end == P::End::ByDate && pattern.until < start().date())) {
         MessageBox::notice(this, text("scxWrongPattern"));
+        return false;
+    }
+    if (longerThanItsRepeat(pattern)) {
+        MessageBox::notice(this, text("scxInvalidRecurrenceDuration"));
         return false;
     }
     const bool byDay = !pattern.byPosition && (pattern.frequency == P::Frequency::Monthly

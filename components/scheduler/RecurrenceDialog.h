@@ -45,6 +45,7 @@ private:
     void timesChanged();
     void removeRecurrence();
     bool confirmPattern(const RecurrencePattern &pattern);
+    bool longerThanItsRepeat(RecurrencePattern pattern) const;
 
     void setPositionChoice(QComboBox *position, QComboBox *kind, const RecurrencePattern &pattern);
 

@@ -29,13 +29,15 @@ QList<DueReminder> ReminderSchedule::due(const QDateTime &now) const
     for (const Appointment &a : m_stored) {
         if (!a.hasReminder() || a.kind == Appointment::Kind::RemovedOccurrence || reminderTime(a) > now)
             continue;
-        if (a.kind == Appointment::Kind::Pattern) {
-            if (const std::optional<DueReminder> occurrence = dueOccurrence(a, now)) {
-                found.append(*occurrence);
-                continue;
-            }
+        // A series whose rule cannot be read reminds as a single appointment.
+        const std::optional<RecurrencePattern> rule = a.kind == Appointment::Kind::Pattern
+                                                          ? Recurrence::fromInfo(a.recurrenceInfo, a.start)
+                                                          : std::nullopt;
+        if (!rule) {
+            found.append({a, reminderTime(a)});
+        } else if (const std::optional<DueReminder> occurrence = dueOccurrence(a, *rule, now)) {
+            found.append(*occurrence);
         }
-        found.append({a, reminderTime(a)});
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const DueReminder &a, const DueReminder &b) { return a.dueAt < b.dueAt; });
@@ -43,13 +45,10 @@ QList<DueReminder> ReminderSchedule::due(const QDateTime &now) const
 }
 
 // The latest occurrence whose reminder time has come, leaving out those with
-// a row of their own (they carry their own reminder); nullopt when the rule
-// cannot be read, and the series then reminds as a single appointment.
-std::optional<DueReminder> ReminderSchedule::dueOccurrence(const Appointment &pattern, const QDateTime &now) const
+// a row of their own (they carry their own reminder); nullopt when none has.
+std::optional<DueReminder> ReminderSchedule::dueOccurrence(const Appointment &pattern, const RecurrencePattern &rule,
+                                                           const QDateTime &now) const
 {
-    const std::optional<RecurrencePattern> rule = Recurrence::fromInfo(pattern.recurrenceInfo, pattern.start);
-    if (!rule)
-        return std::nullopt;
     QSet<int> ownRows;
     for (const Appointment &a : m_stored)
         if (a.parentId == pattern.id && a.kind != Appointment::Kind::Pattern && a.kind != Appointment::Kind::Single)
@@ -58,7 +57,7 @@ std::optional<DueReminder> ReminderSchedule::dueOccurrence(const Appointment &pa
     const qint64 lead = 60LL * pattern.reminderMinutes;
     const QDateTime reminded = std::max(reminderTime(pattern), now);
     const QList<Occurrence> candidates =
-        Recurrence::occurrences(*rule, pattern.start, pattern.finish, pattern.start, reminded.addSecs(lead + 1));
+        Recurrence::occurrences(rule, pattern.start, pattern.finish, pattern.start, reminded.addSecs(lead + 1));
     DueReminder due{pattern, reminderTime(pattern)};
     bool any = false;
     for (const Occurrence &o : candidates) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "components/scheduler/Appointment.h"
+#include "components/scheduler/Recurrence.h"
 
 #include <QDateTime>
 #include <QList>
+
+#include <optional>
 
 // A reminder that has fallen due: the appointment as shown (for a recurring
 // one, the occurrence reminded of, with its own start and recurrenceIndex;
@@ -47,7 +50,8 @@ public:
 
 private:
     Appointment &storedRow(qint64 id);
-    std::optional<DueReminder> dueOccurrence(const Appointment &pattern, const QDateTime &now) const;
+    std::optional<DueReminder> dueOccurrence(const Appointment &pattern, const RecurrencePattern &rule,
+                                             const QDateTime &now) const;
 
     QList<Appointment> m_stored;
 };

@@ -34,6 +34,7 @@ private Q_SLOTS:
             {u"scxRecurrencePattern"_s, u" Ricorrenza del modello "_s},
             {u"scxWeekly"_s, u"&Settimana"_s},
             {u"scxWrongPattern"_s, u"The recurrence pattern is not valid."_s},
+            {u"scxInvalidRecurrenceDuration"_s, u"The duration is too long."_s},
             {u"scxReplaceOccurrenceDate"_s, u"Some months have fewer than %s days."_s},
             {u"scxConfirmLostExceptions"_s, u"Any exceptions associated with this recurring event will be lost. Is this OK?"_s},
             {u"scxEditTypeDialogCaption"_s, u"Apre tutta la serire"_s},
@@ -138,6 +139,26 @@ private Q_SLOTS:
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(MessageBox::takeShown().value(0).text, u"The recurrence pattern is not valid."_s);
+    }
+
+    // Mondays and Tuesdays a week apart still meet after a day: a two-day
+    // occurrence would overlap the next one.
+    void refusesOccurrencesLongerThanTheirRepeat()
+    {
+        RecurrenceDialog dialog;
+        dialog.setPattern(P{.weekDays = P::weekDayBit(1) | P::weekDayBit(2)}, at("2027-03-01T09:00"),
+                          at("2027-03-02T09:00"));
+        MessageBox::takeShown();
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(MessageBox::takeShown().isEmpty());
+
+        dialog.setPattern(P{.weekDays = P::weekDayBit(1) | P::weekDayBit(2)}, at("2027-03-01T09:00"),
+                          at("2027-03-03T09:00"));
+        dialog.setResult(QDialog::Rejected);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(MessageBox::takeShown().value(0).text, u"The duration is too long."_s);
     }
 
     void warnsOfMonthsWithoutTheDay()

@@ -120,6 +120,23 @@ private Q_SLOTS:
         QCOMPARE(described(restarted.due(at("2027-03-06T08:45"))), QStringList{u"1@06 09:00"_s});
     }
 
+    // An occurrence changed into a row of its own reminds by that row only.
+    void changedOccurrenceRemindsByItsOwnRow()
+    {
+        Appointment changed = reminded(6, "2027-03-03T14:00");
+        changed.kind = Appointment::Kind::ChangedOccurrence;
+        changed.parentId = 1;
+        changed.recurrenceIndex = 2;
+        Appointment removed;
+        removed.id = 7;
+        removed.kind = Appointment::Kind::RemovedOccurrence;
+        removed.parentId = 1;
+        removed.recurrenceIndex = 1;
+        const ReminderSchedule schedule(
+            {series(1, "2027-03-01T09:00", u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=3"_s), changed, removed});
+        QCOMPARE(described(schedule.due(at("2027-03-03T13:50"))), (QStringList{u"1@01 09:00"_s, u"6@03 14:00"_s}));
+    }
+
     void lastOccurrenceDismissedTurnsReminderOff()
     {
         ReminderSchedule schedule({series(1, "2027-03-01T09:00", u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=2"_s)});
