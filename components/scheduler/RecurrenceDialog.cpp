@@ -104,10 +104,9 @@ void RecurrenceDialog::applyTexts()
     ui->buttonOk->setText(text("scxOk"));
     ui->buttonCancel->setText(text("scxCancel"));
     ui->buttonRemove->setText(text("scxRemoveRecur"));
-    QCheckBox *days[] = {ui->checkMonday, ui->checkTuesday,  ui->checkWednesday, ui->checkThursday,
-                         ui->checkFriday, ui->checkSaturday, ui->checkSunday};
+    const std::array<QCheckBox *, 7> checks = weekDayChecks();
     for (int day = 1; day <= 7; ++day)
-        days[day - 1]->setText(QLocale().dayName(day));
+        checks[size_t(day - 1)]->setText(QLocale().dayName(day));
 }
 
 void RecurrenceDialog::fillChoices()
@@ -217,26 +216,40 @@ void RecurrenceDialog::setPattern(const RecurrencePattern &pattern, const QDateT
     QRadioButton *frequencies[] = {ui->radioDaily, ui->radioWeekly, ui->radioMonthly, ui->radioYearly};
     frequencies[int(pattern.frequency)]->setChecked(true);
     showFrequency();
+    // Pages not in use show values matching the start, as a starting point.
+    showDailyAndWeekly(pattern, start.date());
+    showMonthlyAndYearly(pattern, start.date());
+    showRange(pattern, start.date());
+    showTimes(start, finish);
+}
 
+std::array<QCheckBox *, 7> RecurrenceDialog::weekDayChecks() const
+{
+    return {ui->checkMonday, ui->checkTuesday,  ui->checkWednesday, ui->checkThursday,
+            ui->checkFriday, ui->checkSaturday, ui->checkSunday};
+}
+
+void RecurrenceDialog::showDailyAndWeekly(const RecurrencePattern &pattern, const QDate &start)
+{
     const bool daily = pattern.frequency == P::Frequency::Daily;
     const bool weekly = pattern.frequency == P::Frequency::Weekly;
-    const bool monthly = pattern.frequency == P::Frequency::Monthly;
-    const bool yearly = pattern.frequency == P::Frequency::Yearly;
-    const QDate day = start.date();
-    // Pages not in use show values matching the start, as a starting point.
     (pattern.everyWorkingDay ? ui->radioEveryWorkingDay : ui->radioEveryNDays)->setChecked(true);
     ui->spinDays->setValue(daily ? pattern.interval : 1);
     ui->spinWeeks->setValue(weekly ? pattern.interval : 1);
-    const int weekDays = weekly && pattern.weekDays ? pattern.weekDays : P::weekDayBit(day.dayOfWeek());
-    QCheckBox *checks[] = {ui->checkMonday,  ui->checkTuesday,  ui->checkWednesday, ui->checkThursday,
-                           ui->checkFriday,  ui->checkSaturday, ui->checkSunday};
-    for (int d = 1; d <= 7; ++d)
-        checks[d - 1]->setChecked(weekDays & P::weekDayBit(d));
+    const int weekDays = weekly && pattern.weekDays ? pattern.weekDays : P::weekDayBit(start.dayOfWeek());
+    const std::array<QCheckBox *, 7> checks = weekDayChecks();
+    for (int day = 1; day <= 7; ++day)
+        checks[size_t(day - 1)]->setChecked(weekDays & P::weekDayBit(day));
+}
 
+void RecurrenceDialog::showMonthlyAndYearly(const RecurrencePattern &pattern, const QDate &start)
+{
+    const bool monthly = pattern.frequency == P::Frequency::Monthly;
+    const bool yearly = pattern.frequency == P::Frequency::Yearly;
     const bool byPosition = (monthly || yearly) && pattern.byPosition;
     (byPosition ? ui->radioMonthPosition : ui->radioDayOfMonth)->setChecked(true);
     (byPosition ? ui->radioYearPosition : ui->radioYearDate)->setChecked(true);
-    const int dayOfMonth = (monthly || yearly) && !pattern.byPosition ? pattern.dayOfMonth : day.day();
+    const int dayOfMonth = (monthly || yearly) && !pattern.byPosition ? pattern.dayOfMonth : start.day();
     ui->spinDayOfMonth->setValue(dayOfMonth);
     ui->spinYearDateDay->setValue(dayOfMonth);
     ui->spinMonthsByDay->setValue(monthly ? pattern.interval : 1);
@@ -244,15 +257,22 @@ void RecurrenceDialog::setPattern(const RecurrencePattern &pattern, const QDateT
     const RecurrencePattern positioned = byPosition ? pattern : RecurrencePattern{};
     setPositionChoice(ui->comboMonthPosition, ui->comboMonthDayKind, positioned);
     setPositionChoice(ui->comboYearPosition, ui->comboYearDayKind, positioned);
-    const int month = yearly ? pattern.month : day.month();
+    const int month = yearly ? pattern.month : start.month();
     selectData(ui->comboYearDateMonth, month);
     selectData(ui->comboYearPositionMonth, month);
+}
 
-    ui->editRangeStart->setDate(day);
+void RecurrenceDialog::showRange(const RecurrencePattern &pattern, const QDate &start)
+{
+    ui->editRangeStart->setDate(start);
     QRadioButton *ends[] = {ui->radioNoEnd, ui->radioEndAfter, ui->radioEndBy};
     ends[int(pattern.end)]->setChecked(true);
     ui->spinCount->setValue(pattern.count);
-    ui->editEndBy->setDate(pattern.until.isValid() ? pattern.until : day.addMonths(1));
+    ui->editEndBy->setDate(pattern.until.isValid() ? pattern.until : start.addMonths(1));
+}
+
+void RecurrenceDialog::showTimes(const QDateTime &start, const QDateTime &finish)
+{
     {
         const QSignalBlocker quietStart(ui->editStartTime);
         const QSignalBlocker quietEnd(ui->editEndTime);
@@ -284,40 +304,10 @@ RecurrencePattern RecurrenceDialog::pattern() const
 {
     RecurrencePattern p;
     p.removed = m_original.removed;
-    if (ui->radioDaily->isChecked()) {
-        p.frequency = P::Frequency::Daily;
-        p.everyWorkingDay = ui->radioEveryWorkingDay->isChecked();
-        p.interval = p.everyWorkingDay ? 1 : ui->spinDays->value();
-    } else if (ui->radioWeekly->isChecked()) {
-        p.frequency = P::Frequency::Weekly;
-        p.interval = ui->spinWeeks->value();
-        const QCheckBox *checks[] = {ui->checkMonday, ui->checkTuesday,  ui->checkWednesday, ui->checkThursday,
-                                     ui->checkFriday, ui->checkSaturday, ui->checkSunday};
-        for (int d = 1; d <= 7; ++d)
-            if (checks[d - 1]->isChecked())
-                p.weekDays |= P::weekDayBit(d);
-    } else if (ui->radioMonthly->isChecked()) {
-        p.frequency = P::Frequency::Monthly;
-        p.byPosition = ui->radioMonthPosition->isChecked();
-        p.interval = p.byPosition ? ui->spinMonthsByPosition->value() : ui->spinMonthsByDay->value();
-        if (p.byPosition) {
-            p.position = ui->comboMonthPosition->currentData().toInt();
-            p.dayKind = P::DayKind(ui->comboMonthDayKind->currentData().toInt());
-        } else {
-            p.dayOfMonth = ui->spinDayOfMonth->value();
-        }
-    } else {
-        p.frequency = P::Frequency::Yearly;
-        p.byPosition = ui->radioYearPosition->isChecked();
-        if (p.byPosition) {
-            p.month = ui->comboYearPositionMonth->currentData().toInt();
-            p.position = ui->comboYearPosition->currentData().toInt();
-            p.dayKind = P::DayKind(ui->comboYearDayKind->currentData().toInt());
-        } else {
-            p.month = ui->comboYearDateMonth->currentData().toInt();
-            p.dayOfMonth = ui->spinYearDateDay->value();
-        }
-    }
+    if (ui->radioDaily->isChecked() || ui->radioWeekly->isChecked())
+        readDailyOrWeekly(p);
+    else
+        readMonthlyOrYearly(p);
     if (ui->radioEndAfter->isChecked()) {
         p.end = P::End::AfterCount;
         p.count = ui->spinCount->value();
@@ -326,6 +316,39 @@ RecurrencePattern RecurrenceDialog::pattern() const
         p.until = ui->editEndBy->date();
     }
     return p;
+}
+
+void RecurrenceDialog::readDailyOrWeekly(RecurrencePattern &p) const
+{
+    if (ui->radioDaily->isChecked()) {
+        p.frequency = P::Frequency::Daily;
+        p.everyWorkingDay = ui->radioEveryWorkingDay->isChecked();
+        p.interval = p.everyWorkingDay ? 1 : ui->spinDays->value();
+        return;
+    }
+    p.frequency = P::Frequency::Weekly;
+    p.interval = ui->spinWeeks->value();
+    const std::array<QCheckBox *, 7> checks = weekDayChecks();
+    for (int day = 1; day <= 7; ++day)
+        if (checks[size_t(day - 1)]->isChecked())
+            p.weekDays |= P::weekDayBit(day);
+}
+
+void RecurrenceDialog::readMonthlyOrYearly(RecurrencePattern &p) const
+{
+    const bool monthly = ui->radioMonthly->isChecked();
+    p.frequency = monthly ? P::Frequency::Monthly : P::Frequency::Yearly;
+    p.byPosition = (monthly ? ui->radioMonthPosition : ui->radioYearPosition)->isChecked();
+    if (monthly)
+        p.interval = (p.byPosition ? ui->spinMonthsByPosition : ui->spinMonthsByDay)->value();
+    else
+        p.month = (p.byPosition ? ui->comboYearPositionMonth : ui->comboYearDateMonth)->currentData().toInt();
+    if (p.byPosition) {
+        p.position = (monthly ? ui->comboMonthPosition : ui->comboYearPosition)->currentData().toInt();
+        p.dayKind = P::DayKind((monthly ? ui->comboMonthDayKind : ui->comboYearDayKind)->currentData().toInt());
+    } else {
+        p.dayOfMonth = (monthly ? ui->spinDayOfMonth : ui->spinYearDateDay)->value();
+    }
 }
 
 void RecurrenceDialog::setRemoveAllowed(bool allowed)

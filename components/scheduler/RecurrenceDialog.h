@@ -4,11 +4,13 @@
 
 #include <QDialog>
 
+#include <array>
 #include <memory>
 
 namespace Ui {
 class RecurrenceDialog;
 }
+class QCheckBox;
 class QComboBox;
 
 // Edits how an appointment repeats: the time of its occurrences, the
@@ -47,6 +49,13 @@ private:
     bool confirmPattern(const RecurrencePattern &pattern);
     bool longerThanItsRepeat(RecurrencePattern pattern) const;
 
+    std::array<QCheckBox *, 7> weekDayChecks() const;
+    void readDailyOrWeekly(RecurrencePattern &p) const;
+    void readMonthlyOrYearly(RecurrencePattern &p) const;
+    void showDailyAndWeekly(const RecurrencePattern &pattern, const QDate &start);
+    void showMonthlyAndYearly(const RecurrencePattern &pattern, const QDate &start);
+    void showRange(const RecurrencePattern &pattern, const QDate &start);
+    void showTimes(const QDateTime &start, const QDateTime &finish);
     void setPositionChoice(QComboBox *position, QComboBox *kind, const RecurrencePattern &pattern);
 
     std::unique_ptr<Ui::RecurrenceDialog> ui;
