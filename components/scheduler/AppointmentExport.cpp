@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 #include <array>
@@ -70,6 +71,13 @@ QString cellText(const QVariant &value)
     return value.toString();
 }
 
+// A description of several lines would break the file's one row per line.
+QString oneLine(QString text)
+{
+    static const QRegularExpression lineBreak(u"\r\n|[\r\n]"_s);
+    return text.replace(lineBreak, u" "_s);
+}
+
 void writeAll(QIODevice &device, const QByteArray &bytes)
 {
     if (device.write(bytes) != bytes.size())
@@ -109,7 +117,7 @@ void writeText(const QList<Appointment> &appointments, const LabelCaption &label
     QList<std::array<QString, 2>> cells;
     std::array<qsizetype, 2> widths{};
     for (const Row &row : rowsOf(appointments, labelCaption)) {
-        const std::array<QString, 2> line{cellText(row.cells[0]), cellText(row.cells[1])};
+        const std::array<QString, 2> line{oneLine(cellText(row.cells[0])), oneLine(cellText(row.cells[1]))};
         for (size_t column = 0; column < line.size(); ++column)
             widths[column] = std::max(widths[column], line[column].size());
         cells.append(line);

@@ -115,6 +115,20 @@ private Q_SLOTS:
         QCOMPARE(buffer.data(), expected);
     }
 
+    void descriptionOfSeveralLinesStaysOnOneLine()
+    {
+        QList<Appointment> appointments = fixture().mid(0, 1);
+        appointments[0].message = u"Prima riga\r\nseconda\nterza"_s;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        AppointmentExport::writeText(appointments, labelCaption, buffer);
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer.data().constData() + 2),
+                                                (buffer.size() - 2) / 2);
+        const QStringList lines = text.split(u"\r\n"_s);
+        QCOMPARE(lines.size(), 13); // twelve rows, then nothing after the last CR LF
+        QVERIFY2(lines[3].startsWith(u"Descrizione      Prima riga seconda terza"_s), qPrintable(lines[3]));
+    }
+
     void workbookReadBack()
     {
         QTemporaryDir dir;
