@@ -107,8 +107,12 @@ void writeExcel(const QList<Appointment> &appointments, const LabelCaption &labe
 
     XlsWriter writer(sheetName, {{QString(), double(widths[0] + ColumnGap)}, {QString(), double(widths[1] + ColumnGap)}},
                      XlsWriter::Header::None);
-    for (const Row &row : rows)
-        writer.addRow({row.cells[0], row.cells[1]}, 0, row.heading ? XlsWriter::RowStyle::Bold : XlsWriter::RowStyle::Normal);
+    for (const Row &row : rows) {
+        if (row.heading)
+            writer.addSpanningRow(row.cells[0], XlsWriter::RowStyle::Bold);
+        else
+            writer.addRow({row.cells[0], row.cells[1]});
+    }
     writer.finish(device);
 }
 

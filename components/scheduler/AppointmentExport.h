@@ -18,7 +18,8 @@ class QIODevice;
 // In the workbook dates stay dates; in the text file, and for reading them
 // here, they are written as the rest of the program shows them: the locale's
 // short date with the year in full and the time ("16/12/2026 09:30" in Italy).
-// The heading sits in the first column; the second stays empty.
+// In the workbook the heading spans both columns; in the text file it stands
+// in the first.
 namespace AppointmentExport {
 
 enum class Format { Excel, Text };

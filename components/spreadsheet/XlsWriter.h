@@ -47,6 +47,8 @@ public:
 
     // Cells beyond the declared columns are ignored.
     void addRow(const QList<QVariant> &cells, int outlineLevel = 0, RowStyle style = RowStyle::Normal);
+    // A row of one cell merged over all the declared columns, as a heading.
+    void addSpanningRow(const QVariant &value, RowStyle style = RowStyle::Normal);
     int sheetCount() const;
 
     // Writes the whole workbook to `device`, which must be open for writing

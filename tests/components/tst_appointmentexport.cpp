@@ -144,9 +144,14 @@ private Q_SLOTS:
         // The closing empty row holds no cell, so a reader ends the sheet before it.
         QCOMPARE(rows.size(), 23);
         auto cell = [&](int row, int column) { return rows[row].toArray()[column].toArray(); };
-        // No header row: the first block's heading comes first, in bold.
+        // No header row: the first block's heading comes first, in bold,
+        // spanning both columns.
         QCOMPARE(cell(0, 0)[1].toString(), u"Event 0"_s);
         QVERIFY(cell(0, 0)[3].toBool());
+        const QJsonArray merged = sheets[0].toObject()[u"merged"_s].toArray();
+        QCOMPARE(merged.size(), 2);
+        QCOMPARE(merged[0].toArray(), (QJsonArray{0, 1, 0, 2}));
+        QCOMPARE(merged[1].toArray(), (QJsonArray{12, 13, 0, 2}));
         QCOMPARE(cell(0, 1)[0].toString(), u"empty"_s);
         QCOMPARE(cell(2, 0)[1].toString(), u"Località"_s);
         QCOMPARE(cell(4, 1)[1].toString(), u"No"_s);
