@@ -3,6 +3,7 @@
 #include "ui_OccurrenceChoiceDialog.h"
 
 #include "components/dialogs/Guard.h"
+#include "components/dialogs/MessageBox.h"
 #include "components/scheduler/SchedulerTexts.h"
 
 using SchedulerTexts::text;
@@ -21,6 +22,12 @@ constexpr Texts OpenTexts{"scxEditTypeDialogCaption", "scxEditRecurringEventDesc
                           "scxEditTypeOccurrenceLabel", "scxEditTypeSeriesLabel"};
 constexpr Texts DeleteTexts{"scxDeleteTypeDialogCaption", "scxDeleteRecurringEventDescription",
                             "scxDeleteTypeOccurrenceLabel", "scxDeleteTypeSeriesLabel"};
+
+QList<std::optional<OccurrenceChoiceDialog::Choice>> &testAnswers()
+{
+    static QList<std::optional<OccurrenceChoiceDialog::Choice>> answers;
+    return answers;
+}
 
 }
 
@@ -52,8 +59,15 @@ void OccurrenceChoiceDialog::setChoice(Choice choice)
     (choice == Choice::Series ? ui->radioSeries : ui->radioOccurrence)->setChecked(true);
 }
 
+void OccurrenceChoiceDialog::setNextAnswers(const QList<std::optional<Choice>> &answers)
+{
+    testAnswers() = answers;
+}
+
 std::optional<OccurrenceChoiceDialog::Choice> OccurrenceChoiceDialog::ask(Purpose purpose, QWidget *parent)
 {
+    if (MessageBox::testMode())
+        return testAnswers().isEmpty() ? std::nullopt : testAnswers().takeFirst();
     OccurrenceChoiceDialog dialog(purpose, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -25,8 +25,11 @@ public:
     Choice choice() const;
     void setChoice(Choice choice);
 
-    // Shows the question; nullopt when the user cancelled.
+    // Shows the question; nullopt when the user cancelled. While the message
+    // boxes are in test mode nothing is shown: the answers come from
+    // setNextAnswers(), in order, and cancel once used up.
     static std::optional<Choice> ask(Purpose purpose, QWidget *parent);
+    static void setNextAnswers(const QList<std::optional<Choice>> &answers);
 
 private:
     std::unique_ptr<Ui::OccurrenceChoiceDialog> ui;

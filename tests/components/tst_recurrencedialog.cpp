@@ -216,6 +216,15 @@ private Q_SLOTS:
         series->click();
         QCOMPARE(remove.choice(), OccurrenceChoiceDialog::Choice::Series);
     }
+
+    void occurrenceOrSeriesAnswersInTestMode()
+    {
+        using Choice = OccurrenceChoiceDialog::Choice;
+        OccurrenceChoiceDialog::setNextAnswers({Choice::Series, std::nullopt});
+        QCOMPARE(OccurrenceChoiceDialog::ask(OccurrenceChoiceDialog::Purpose::Open, nullptr), std::optional(Choice::Series));
+        QCOMPARE(OccurrenceChoiceDialog::ask(OccurrenceChoiceDialog::Purpose::Delete, nullptr), std::nullopt);
+        QCOMPARE(OccurrenceChoiceDialog::ask(OccurrenceChoiceDialog::Purpose::Delete, nullptr), std::nullopt);
+    }
 };
 
 QTEST_MAIN(TestRecurrenceDialog)
