@@ -3,6 +3,7 @@
 #include "components/dialogs/MessageBox.h"
 #include "components/scheduler/AppointmentDialog.h"
 #include "components/scheduler/DaySelection.h"
+#include "components/scheduler/MemorySchedulerStorage.h"
 #include "components/scheduler/SchedulerModel.h"
 #include "components/scheduler/SchedulerTexts.h"
 #include "components/scheduler/SchedulerView.h"
@@ -19,37 +20,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Appointments kept in memory; a write can be made to fail like a refused save.
-class MemoryStorage : public SchedulerStorage
+// A store that can be made to refuse writes, as a read-only archive does.
+class RefusingStorage : public MemorySchedulerStorage
 {
 public:
-    QList<Appointment> rows;
-    QList<SchedulerResource> resources;
     bool refuse = false;
-    qint64 nextId = 1;
 
-    QList<Appointment> loadAppointments() const override { return rows; }
-    QList<SchedulerResource> loadResources() const override { return resources; }
     qint64 insertAppointment(const Appointment &a) override
     {
         check();
-        rows.append(a);
-        rows.last().id = nextId;
-        return nextId++;
+        return MemorySchedulerStorage::insertAppointment(a);
     }
     void updateAppointment(const Appointment &a) override
     {
         check();
-        for (Appointment &row : rows)
-            if (row.id == a.id)
-                row = a;
+        MemorySchedulerStorage::updateAppointment(a);
     }
     void removeAppointment(qint64 id) override
     {
         check();
-        rows.removeIf([id](const Appointment &a) { return a.id == id; });
+        MemorySchedulerStorage::removeAppointment(id);
     }
-    void reloadFromOutside() { Q_EMIT reloaded(); }
 
 private:
     void check() const
@@ -99,9 +90,8 @@ private Q_SLOTS:
     // write the storage refuses leaves the rows as they were.
     void modelFollowsTheStorage()
     {
-        MemoryStorage storage;
-        storage.rows.append(appointment(u"Esistente"_s, at(15, 9), at(15, 10)));
-        storage.rows.first().id = storage.nextId++;
+        RefusingStorage storage;
+        storage.setContents({appointment(u"Esistente"_s, at(15, 9), at(15, 10))});
         SchedulerModel model(&storage);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
@@ -110,7 +100,7 @@ private Q_SLOTS:
         Appointment changed = model.appointment(model.rowOf(id));
         changed.caption = u"Cambiato"_s;
         model.changeAppointment(changed);
-        QCOMPARE(storage.rows.last().caption, u"Cambiato"_s);
+        QCOMPARE(storage.loadAppointments().last().caption, u"Cambiato"_s);
         QCOMPARE(model.index(model.rowOf(id), SchedulerModel::CaptionColumn).data().toString(), u"Cambiato"_s);
 
         storage.refuse = true;
@@ -121,8 +111,9 @@ private Q_SLOTS:
 
         model.removeAppointment(id);
         QCOMPARE(model.rowCount(), 1);
-        storage.rows.append(appointment(u"Da fuori"_s, at(17, 9), at(17, 10)));
-        storage.reloadFromOutside();
+        QList<Appointment> fromOutside = storage.loadAppointments();
+        fromOutside.append(appointment(u"Da fuori"_s, at(17, 9), at(17, 10)));
+        storage.setContents(fromOutside);
         QCOMPARE(model.rowCount(), 2);
     }
 
@@ -147,10 +138,10 @@ private Q_SLOTS:
         QFETCH(QDateTime, finish);
         QFETCH(int, kind);
         QFETCH(bool, shown);
-        MemoryStorage storage;
+        MemorySchedulerStorage storage;
         Appointment a = appointment(u"A"_s, start, finish);
         a.kind = Appointment::Kind(kind);
-        storage.rows.append(a);
+        storage.setContents({a});
         SchedulerModel model(&storage);
         const QDate day(2026, 12, 16);
         QCOMPARE(model.occurrencesBetween(day, day).size(), shown ? 1 : 0);
@@ -192,12 +183,11 @@ private Q_SLOTS:
     // them takes the whole width again; all-day ones go to the band on top.
     void dayViewLayout()
     {
-        MemoryStorage storage;
-        storage.rows = {appointment(u"Uno"_s, at(16, 9), at(16, 10)), appointment(u"Due"_s, at(16, 9, 30), at(16, 10, 30)),
-                        appointment(u"Tre"_s, at(16, 11), at(16, 12)),
-                        appointment(u"Ferie"_s, at(16, 0), at(17, 0), Appointment::AllDay)};
-        for (int i = 0; i < storage.rows.size(); ++i)
-            storage.rows[i].id = i + 1;
+        MemorySchedulerStorage storage;
+        storage.setContents({appointment(u"Uno"_s, at(16, 9), at(16, 10)),
+                             appointment(u"Due"_s, at(16, 9, 30), at(16, 10, 30)),
+                             appointment(u"Tre"_s, at(16, 11), at(16, 12)),
+                             appointment(u"Ferie"_s, at(16, 0), at(17, 0), Appointment::AllDay)});
         SchedulerModel model(&storage);
         SchedulerView view;
         view.resize(600, 500);
@@ -220,11 +210,11 @@ private Q_SLOTS:
     // and counts the rest.
     void monthCellOverflow()
     {
-        MemoryStorage storage;
-        for (int i = 0; i < 12; ++i) {
-            storage.rows.append(appointment(u"Impegno %1"_s.arg(i), at(16, 8 + i), at(16, 9 + i)));
-            storage.rows.last().id = i + 1;
-        }
+        MemorySchedulerStorage storage;
+        QList<Appointment> busyDay;
+        for (int i = 0; i < 12; ++i)
+            busyDay.append(appointment(u"Impegno %1"_s.arg(i), at(16, 8 + i), at(16, 9 + i)));
+        storage.setContents(busyDay);
         SchedulerModel model(&storage);
         SchedulerView view;
         view.resize(700, 500);
@@ -244,9 +234,10 @@ private Q_SLOTS:
     // pressing a cell selects it.
     void accessibleChildren()
     {
-        MemoryStorage storage;
-        storage.rows = {appointment(u"Dentista"_s, at(16, 10), at(16, 11))};
-        storage.rows[0].id = 7;
+        MemorySchedulerStorage storage;
+        Appointment booked = appointment(u"Dentista"_s, at(16, 10), at(16, 11));
+        booked.id = 7;
+        storage.setContents({booked});
         SchedulerModel model(&storage);
         SchedulerView view;
         view.resize(600, 500);
