@@ -36,9 +36,11 @@ Scheduler::Scheduler(QWidget *parent)
     column->addStretch();
     grid->addLayout(column, 0, 1, 2, 1);
     grid->setColumnStretch(0, 1);
+    grid->setRowStretch(0, 1);
     connect(m_view, &SchedulerView::selectedDaysChanged, this, &Scheduler::followView);
     connect(m_view, &SchedulerView::kindChanged, this, &Scheduler::followView);
     connect(m_resources, &ResourceNavigator::moved, this, &Scheduler::showResourcePage);
+    showNavigatorFrom(m_view->selectedDays().first());
     followView();
 }
 

@@ -589,8 +589,9 @@ void SchedulerView::paintTimeGrid(QPainter &painter)
             const int minutes = row * m_minutesPerRow;
             QColor fill = isWorkingTime(c.date, minutes) ? working : resting;
             const QDateTime start(c.date, QTime(0, 0).addSecs(minutes * 60));
+            // A cell of no resource stands for every resource of its day.
             if (m_selectedId == 0 && !m_cellAllDay && start >= m_cellStart && start < m_cellFinish
-                && (m_resources.isEmpty() || c.resource == m_cellResource))
+                && (m_cellResource == 0 || c.resource == m_cellResource))
                 fill = pal.color(QPalette::Highlight).lighter(150);
             painter.fillRect(cell, fill);
             painter.setPen(minutes % 60 == 0 ? grid.darker(115) : grid);
@@ -644,7 +645,7 @@ void SchedulerView::paintTimeGrid(QPainter &painter)
         }
         const QRect band(column.left, m_allDayTop, column.width, m_allDayHeight);
         if (m_selectedId == 0 && m_cellAllDay && m_cellStart.date() == column.date
-            && (m_resources.isEmpty() || column.resource == m_cellResource))
+            && (m_cellResource == 0 || column.resource == m_cellResource))
             painter.fillRect(band, pal.color(QPalette::Highlight).lighter(150));
         painter.setPen(grid.darker(130));
         painter.drawRect(band.adjusted(0, 0, -1, -1));
