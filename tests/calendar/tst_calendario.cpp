@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -247,6 +248,32 @@ private Q_SLOTS:
         QTest::keyClick(view(), Qt::Key_Delete);
         QCOMPARE(storedEvents(), QStringList{});
         QCOMPARE(MessageBox::takeShown(), {});
+    }
+
+    // The show-as state and the label are set from the appointment's menu.
+    void menuSetsStateAndLabel()
+    {
+        view()->selectTimeCell(at(Today, 9));
+        QTest::keyClick(view(), 'M');
+        QTest::keyClick(view()->inlineEditor(), Qt::Key_Return);
+        const qint64 id = view()->selectedAppointment();
+        const auto trigger = [&](const QString &submenu, const QString &item) {
+            std::unique_ptr<QMenu> menu(view()->createAppointmentMenu(id));
+            for (QAction *action : menu->actions())
+                if (action->menu() && action->text() == submenu)
+                    for (QAction *choice : action->menu()->actions())
+                        if (choice->text() == item)
+                            return choice->trigger();
+            QFAIL(qPrintable(submenu + u" / "_s + item));
+        };
+        trigger(u"Mostra come.."_s, u"&Fuori ufficio"_s);
+        trigger(u"&Label"_s, u"Compleanno"_s);
+        QSqlQuery q(m_archive->data->Connessione->database());
+        QVERIFY(q.exec(u"SELECT State, LabelColor, Type, Options FROM Events"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+        QCOMPARE(q.value(1).toInt(), 8);
+        QCOMPARE(q.value(2).toInt(), 0);
+        QCOMPARE(q.value(3).toInt(), 0);
     }
 
     // A resource column books the appointment for its resource; one without a
