@@ -1125,40 +1125,38 @@ void SchedulerView::deleteAppointment(qint64 id)
         selectAppointment(0);
 }
 
-void SchedulerView::setAppointmentState(qint64 id, int state)
+void SchedulerView::changeAppointment(qint64 id, const std::function<void(Appointment &)> &change)
 {
     const int row = m_model ? m_model->rowOf(id) : -1;
     if (row < 0)
         return;
     Appointment a = m_model->appointment(row);
-    a.state = state;
+    change(a);
     Guard::run(this, [&] { m_model->changeAppointment(a); });
+}
+
+void SchedulerView::setAppointmentState(qint64 id, int state)
+{
+    changeAppointment(id, [state](Appointment &a) { a.state = state; });
 }
 
 void SchedulerView::setAppointmentLabel(qint64 id, int label)
 {
-    const int row = m_model ? m_model->rowOf(id) : -1;
-    if (row < 0)
-        return;
-    Appointment a = m_model->appointment(row);
-    a.label = label;
-    Guard::run(this, [&] { m_model->changeAppointment(a); });
+    changeAppointment(id, [label](Appointment &a) { a.label = label; });
 }
 
 void SchedulerView::reschedule(qint64 id, const QDateTime &start, const QDateTime &finish, qint64 resource)
 {
-    const int row = m_model ? m_model->rowOf(id) : -1;
-    if (row < 0)
-        return;
-    Appointment a = m_model->appointment(row);
-    a.start = start;
-    a.finish = finish;
-    a.resourceId = resource;
-    a.actualStart = start;
-    a.actualFinish = finish;
-    if (a.hasReminder())
-        a.reminderDate = start.addSecs(-qint64(a.reminderMinutes) * 60);
-    Guard::run(this, [&] { m_model->changeAppointment(a); });
+    changeAppointment(id, [&](Appointment &a) {
+        a.start = start;
+        a.finish = finish;
+        a.resourceId = resource;
+        a.actualStart = start;
+        a.actualFinish = finish;
+        // The reminder keeps its lead time, so it falls due as far before the new start.
+        if (a.hasReminder())
+            a.reminderDate = start.addSecs(-qint64(a.reminderMinutes) * 60);
+    });
 }
 
 void SchedulerView::goToToday()

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLineEdit;
 class QMenu;
 class QScrollBar;
@@ -182,6 +184,8 @@ private:
     void dropTyping();
     Appointment newAppointmentAtCell(bool allDay) const;
     void showDialog(Appointment appointment, bool isNew);
+    // Reads the appointment, lets `change` alter it and writes it back.
+    void changeAppointment(qint64 id, const std::function<void(Appointment &)> &change);
     void moveCellSelection(int rows);
 
     QPointer<SchedulerModel> m_model;
