@@ -8,6 +8,7 @@ void installaTestiCalendarioProvvisori()
 {
     SchedulerTexts::install({
         {u"scxEvent"_s, u"Evento"_s},
+        {u"scxEventsConflict"_s, u"Conflitto co un altro evento nella tuta serire."_s},
         {u"scxUntitled"_s, u"Senza titolo"_s},
         {u"scxSubject"_s, u"&Oggetto:"_s},
         {u"scxLocation"_s, u"&Località:"_s},

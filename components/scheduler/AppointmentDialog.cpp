@@ -96,8 +96,13 @@ void AppointmentDialog::build(const QList<SchedulerResource> &resources)
     m_description->setAccessibleName(text("secxDescription"));
     m_description->setTabChangesFocus(true);
 
+    m_conflict = new QLabel(text("scxEventsConflict"), this);
+    m_conflict->setStyleSheet(u"background: #fff3b0; padding: 3px;"_s);
+    m_conflict->setVisible(false);
+
     auto *grid = new QGridLayout(this);
     int row = 0;
+    grid->addWidget(m_conflict, row++, 0, 1, 5);
     grid->addWidget(labelFor("scxSubject", m_subject, this), row, 0);
     grid->addWidget(m_subject, row++, 1, 1, 4);
     grid->addWidget(labelFor("scxLocation", m_location, this), row, 0);
@@ -133,6 +138,11 @@ void AppointmentDialog::build(const QList<SchedulerResource> &resources)
     connect(m_allDay, &QCheckBox::toggled, this, &AppointmentDialog::updateAllDay);
     connect(m_reminder, &QCheckBox::toggled, m_leadTime, &QWidget::setEnabled);
     connect(m_leadTime, &QComboBox::editTextChanged, this, [this] { m_typedLeadTime = true; });
+    for (QDateTimeEdit *edit : {static_cast<QDateTimeEdit *>(m_startDate), static_cast<QDateTimeEdit *>(m_startTime),
+                                static_cast<QDateTimeEdit *>(m_finishDate), static_cast<QDateTimeEdit *>(m_finishTime)})
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this, &AppointmentDialog::updateConflict);
+    connect(m_allDay, &QCheckBox::toggled, this, &AppointmentDialog::updateConflict);
+    connect(m_resource, &QComboBox::currentIndexChanged, this, &AppointmentDialog::updateConflict);
     resize(560, 400);
 }
 
@@ -225,6 +235,22 @@ void AppointmentDialog::updateAllDay()
 {
     m_startTime->setVisible(!m_allDay->isChecked());
     m_finishTime->setVisible(!m_allDay->isChecked());
+}
+
+void AppointmentDialog::setConflictCheck(std::function<bool(const Appointment &)> check)
+{
+    m_conflictCheck = std::move(check);
+    updateConflict();
+}
+
+bool AppointmentDialog::showsConflict() const
+{
+    return !m_conflict->isHidden();
+}
+
+void AppointmentDialog::updateConflict()
+{
+    m_conflict->setVisible(m_conflictCheck && m_conflictCheck(appointment()));
 }
 
 bool AppointmentDialog::save()

@@ -5,9 +5,12 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -34,6 +37,11 @@ public:
     static int parseLeadTime(const QString &text);
     static QString leadTimeText(int minutes);
 
+    // Tells whether an appointment as edited overlaps another one; while it
+    // does, a notice shows at the top.
+    void setConflictCheck(std::function<bool(const Appointment &)> check);
+    bool showsConflict() const;
+
     // The OK button's work: checks, then accepts; false when it refused.
     bool save();
     void requestDelete();
@@ -46,6 +54,7 @@ private:
     void load(const Appointment &appointment);
     void updateTitle();
     void updateAllDay();
+    void updateConflict();
 
     Appointment m_original;
     bool m_isNew;
@@ -65,4 +74,6 @@ private:
     QComboBox *m_leadTime;
     QPlainTextEdit *m_description;
     QPushButton *m_delete;
+    QLabel *m_conflict;
+    std::function<bool(const Appointment &)> m_conflictCheck;
 };

@@ -151,6 +151,21 @@ std::set<QDate> SchedulerModel::busyDays(const QDate &from, const QDate &to) con
     return days;
 }
 
+bool SchedulerModel::overlapsAnother(const Appointment &appointment) const
+{
+    const Occurrence edited = single(appointment);
+    const QDate last = appointment.finish.isValid() ? std::max(appointment.finish.date(), appointment.start.date())
+                                                    : appointment.start.date();
+    for (const Occurrence &o : occurrencesBetween(appointment.start.date(), last)) {
+        const qint64 resource = o.appointment->resourceId;
+        const bool sameResource = resource == 0 || appointment.resourceId == 0 || resource == appointment.resourceId;
+        if (o.appointment->id != appointment.id && sameResource && o.startKey < edited.finishKey
+            && edited.startKey < o.finishKey)
+            return true;
+    }
+    return false;
+}
+
 qint64 SchedulerModel::addAppointment(Appointment appointment)
 {
     appointment.id = m_storage->insertAppointment(appointment);

@@ -57,6 +57,10 @@ public:
     // The days from `from` to `to` on which something is booked.
     std::set<QDate> busyDays(const QDate &from, const QDate &to) const;
 
+    // Whether another appointment of the same resource (or of none) takes
+    // up some of the same time.
+    bool overlapsAnother(const Appointment &appointment) const;
+
     // Each writes to the storage at once; a refusal throws and changes nothing here.
     qint64 addAppointment(Appointment appointment);
     void changeAppointment(const Appointment &appointment);

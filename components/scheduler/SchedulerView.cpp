@@ -937,6 +937,12 @@ void SchedulerView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down:
         moveCellSelection(1);
         return;
+    case Qt::Key_Left:
+        moveCellSideways(-1);
+        return;
+    case Qt::Key_Right:
+        moveCellSideways(1);
+        return;
     case Qt::Key_Escape:
         selectAppointment(0);
         return;
@@ -966,6 +972,28 @@ void SchedulerView::moveCellSelection(int rows)
         m_scroll->setValue(m_scroll->value() - (m_timeTop - cell.top()));
     else if (cell.bottom() > height())
         m_scroll->setValue(m_scroll->value() + cell.bottom() - height());
+}
+
+void SchedulerView::moveCellSideways(int steps)
+{
+    if (isTimeGrid()) {
+        // Column by column: through the resources of a day, then to the next day.
+        int current = -1;
+        for (int c = 0; c < m_columns.size(); ++c)
+            if (m_columns.at(c).date == m_cellStart.date() && (m_cellResource == 0 || m_columns.at(c).resource == m_cellResource))
+                current = current < 0 ? c : current;
+        const int target = current + steps;
+        if (current < 0 || target < 0 || target >= m_columns.size())
+            return;
+        const Column &column = m_columns.at(target);
+        selectTimeCell(QDateTime(column.date, m_cellStart.time()), column.resource, m_cellAllDay);
+        return;
+    }
+    if (m_kind == Kind::Month) {
+        const QDate day = m_cellStart.date().addDays(steps);
+        if (!dayRect(day).isNull())
+            selectTimeCell(QDateTime(day, QTime(0, 0)), 0, true);
+    }
 }
 
 void SchedulerView::wheelEvent(QWheelEvent *event)
@@ -1104,6 +1132,7 @@ void SchedulerView::openAppointment(qint64 id)
 void SchedulerView::showDialog(Appointment appointment, bool isNew)
 {
     AppointmentDialog dialog(appointment, isNew, m_model->resources(), this);
+    dialog.setConflictCheck([this](const Appointment &edited) { return m_model->overlapsAnother(edited); });
     if (dialog.exec() != QDialog::Accepted)
         return;
     Guard::run(this, [&] {

@@ -187,6 +187,7 @@ private:
     // Reads the appointment, lets `change` alter it and writes it back.
     void changeAppointment(qint64 id, const std::function<void(Appointment &)> &change);
     void moveCellSelection(int rows);
+    void moveCellSideways(int steps);
 
     QPointer<SchedulerModel> m_model;
     Kind m_kind = Kind::Day;

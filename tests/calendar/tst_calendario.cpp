@@ -250,6 +250,19 @@ private Q_SLOTS:
         QCOMPARE(MessageBox::takeShown(), {});
     }
 
+    // In the month view an appointment dragged to another day keeps its times.
+    void monthDragMovesTheDay()
+    {
+        view()->selectTimeCell(at(Today, 9));
+        QTest::keyClick(view(), 'S');
+        QTest::keyClick(view()->inlineEditor(), Qt::Key_Return);
+        const qint64 id = view()->selectedAppointment();
+        press(u"Mese"_s);
+        const QPoint target = view()->dayRect(Today.addDays(8)).center();
+        drag(view(), centreOf(id), target);
+        QCOMPARE(storedEvents(), QStringList{u"S|2026-12-24T09:00:00|2026-12-24T09:30:00|"_s});
+    }
+
     // The show-as state and the label are set from the appointment's menu.
     void menuSetsStateAndLabel()
     {

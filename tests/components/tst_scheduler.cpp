@@ -148,6 +148,38 @@ private Q_SLOTS:
         QCOMPARE(model.busyDays(day, day).count(day) > 0, shown);
     }
 
+    void overlaps_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("finish");
+        QTest::addColumn<qint64>("resource");
+        QTest::addColumn<bool>("conflict");
+        // Booked: 9:00-10:00 for resource 1.
+        QTest::newRow("same time, same resource") << at(16, 9, 30) << at(16, 10, 30) << qint64(1) << true;
+        QTest::newRow("same time, no resource") << at(16, 9) << at(16, 10) << qint64(0) << true;
+        QTest::newRow("same time, another resource") << at(16, 9) << at(16, 10) << qint64(2) << false;
+        QTest::newRow("starts as it ends") << at(16, 10) << at(16, 11) << qint64(1) << false;
+        QTest::newRow("spans it from the day before") << at(15, 20) << at(17, 8) << qint64(1) << true;
+    }
+
+    void overlaps()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, finish);
+        QFETCH(qint64, resource);
+        QFETCH(bool, conflict);
+        MemorySchedulerStorage storage;
+        Appointment booked = appointment(u"Prenotato"_s, at(16, 9), at(16, 10));
+        booked.resourceId = 1;
+        storage.setContents({booked});
+        SchedulerModel model(&storage);
+        Appointment edited = appointment(u"Nuovo"_s, start, finish);
+        edited.resourceId = resource;
+        QCOMPARE(model.overlapsAnother(edited), conflict);
+        // An appointment never conflicts with itself.
+        QVERIFY(!model.overlapsAnother(model.appointment(0)));
+    }
+
     void daySelections_data()
     {
         QTest::addColumn<QList<QDate>>("result");
@@ -300,6 +332,11 @@ private Q_SLOTS:
         QCOMPARE((*lead)->currentText(), u"15 minuti"_s);
         QVERIFY(!dialog.isModified());
         QVERIFY(!dialog.appointment().hasReminder());
+
+        dialog.setConflictCheck([](const Appointment &a) { return a.start.time() < QTime(10, 30); });
+        QVERIFY(dialog.showsConflict());
+        dialog.findChildren<QTimeEdit *>().at(0)->setTime(QTime(10, 30));
+        QVERIFY(!dialog.showsConflict());
 
         auto *subject = dialog.findChild<QLineEdit *>();
         subject->setText(u"Riunione"_s);
