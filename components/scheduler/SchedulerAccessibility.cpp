@@ -148,6 +148,8 @@ public:
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
+    const ChildKey &key() const { return m_key; }
+
 private:
     void select() const
     {
@@ -175,12 +177,12 @@ public:
 
     SchedulerView *view() const { return static_cast<SchedulerView *>(widget()); }
 
-    int childCount() const override { return int(view()->items().size() + cells().size()); }
+    int childCount() const override { return int(view()->items().size()) + cellCount(); }
 
     QAccessibleInterface *child(int index) const override
     {
         const auto &items = view()->items();
-        if (index < 0)
+        if (index < 0 || index >= childCount())
             return nullptr;
         if (index < items.size()) {
             ChildKey key;
@@ -188,16 +190,35 @@ public:
             key.appointment = items.at(index).occurrence.appointment->id;
             return cached(key);
         }
-        const QList<ChildKey> all = cells();
-        index -= int(items.size());
-        return index < all.size() ? cached(all.at(index)) : nullptr;
+        return cached(cellKey(index - int(items.size())));
     }
 
+    // Worked out from the key, not by walking every child: a week of three
+    // resources holds over a thousand cells.
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        for (int i = 0; i < childCount(); ++i)
-            if (this->child(i) == child)
-                return i;
+        const auto *mine = dynamic_cast<const ChildAccessible *>(child);
+        if (!mine || !mine->isValid())
+            return -1;
+        const ChildKey &key = mine->key();
+        SchedulerView *v = view();
+        if (key.isAppointment)
+            return v->itemOf(key.appointment);
+        const int offset = int(v->items().size());
+        if (!isTimeGrid()) {
+            const QList<QDate> days = v->shownDays();
+            const qint64 index = days.first().daysTo(key.cell.date());
+            return index >= 0 && index < days.size() ? offset + int(index) : -1;
+        }
+        const int perColumn = rowsPerDay() + 1;
+        for (int c = 0; c < v->columns().size(); ++c) {
+            const SchedulerView::Column &column = v->columns().at(c);
+            if (column.date != key.cell.date() || column.resource != key.resource)
+                continue;
+            const QTime time = key.cell.time();
+            const int row = key.allDay ? 0 : 1 + (time.hour() * 60 + time.minute()) / v->minutesPerRow();
+            return offset + c * perColumn + row;
+        }
         return -1;
     }
 
@@ -224,23 +245,35 @@ public:
     }
 
 private:
-    QList<ChildKey> cells() const
+    bool isTimeGrid() const
     {
-        QList<ChildKey> keys;
+        const auto kind = view()->kind();
+        return kind == SchedulerView::Kind::Day || kind == SchedulerView::Kind::Week;
+    }
+
+    int rowsPerDay() const { return 24 * 60 / view()->minutesPerRow(); }
+
+    // Day views: per column its all-day cell, then its time cells; month and
+    // year views: one cell per day shown.
+    int cellCount() const
+    {
+        if (!isTimeGrid())
+            return int(view()->shownDays().size());
+        return int(view()->columns().size()) * (rowsPerDay() + 1);
+    }
+
+    ChildKey cellKey(int index) const
+    {
         SchedulerView *v = view();
-        const auto kind = v->kind();
-        if (kind == SchedulerView::Kind::Month || kind == SchedulerView::Kind::Year) {
-            for (const QDate &day : v->shownDays())
-                keys.append({false, 0, QDateTime(day, QTime(0, 0)), 0, true});
-            return keys;
-        }
-        const int rows = 24 * 60 / v->minutesPerRow();
-        for (const SchedulerView::Column &c : v->columns()) {
-            keys.append({false, 0, QDateTime(c.date, QTime(0, 0)), c.resource, true});
-            for (int row = 0; row < rows; ++row)
-                keys.append({false, 0, QDateTime(c.date, QTime(0, 0).addSecs(row * v->minutesPerRow() * 60)), c.resource, false});
-        }
-        return keys;
+        if (!isTimeGrid())
+            return {false, 0, QDateTime(v->shownDays().at(index), QTime(0, 0)), 0, true};
+        const int perColumn = rowsPerDay() + 1;
+        const SchedulerView::Column &column = v->columns().at(index / perColumn);
+        const int row = index % perColumn;
+        if (row == 0)
+            return {false, 0, QDateTime(column.date, QTime(0, 0)), column.resource, true};
+        return {false, 0, QDateTime(column.date, QTime(0, 0).addSecs((row - 1) * v->minutesPerRow() * 60)),
+                column.resource, false};
     }
 
     QAccessibleInterface *cached(const ChildKey &key) const

@@ -288,7 +288,9 @@ private Q_SLOTS:
         QVERIFY(dentist);
         QVERIFY(dentist->text(QAccessible::Description).contains(u"10:00 - 11:00"_s));
         QVERIFY(cell);
-        QCOMPARE(surface->indexOfChild(cell), surface->indexOfChild(surface->child(surface->indexOfChild(cell))));
+        QCOMPARE(surface->child(surface->indexOfChild(cell)), cell);
+        QCOMPARE(surface->child(surface->indexOfChild(dentist)), dentist);
+        QCOMPARE(surface->childAt(dentist->rect().center().x(), dentist->rect().center().y()), dentist);
         cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(view.cellStart(), at(16, 14, 30));
         dentist->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
