@@ -106,5 +106,10 @@ void installaTestiCalendarioProvvisori()
         {u"scxNextPageButtonHint"_s, u"Next Page"_s},
         {u"scxLastButtonHint"_s, u"Last Resource"_s},
         {u"secxDescription"_s, u"Descrizione"_s},
+        {u"scxHalfYearShort"_s, u"H"_s},
+        {u"scxQuarterShort"_s, u"Q"_s},
+        {u"scxpmFullYear"_s, u"&Full Year"_s},
+        {u"scxpmHalfYear"_s, u"&Half-Year"_s},
+        {u"scxpmQuarter"_s, u"&Quarter"_s},
     });
 }

@@ -142,8 +142,10 @@ QList<QDate> SchedulerView::shownDays() const
     case Kind::Month:
         return m_days.size() >= 7 ? DaySelection::wholeWeeks(m_days, firstDayOfWeek())
                                   : DaySelection::monthInWholeWeeks(first, firstDayOfWeek());
-    case Kind::Year:
-        return DaySelection::range(QDate(first.year(), 1, 1), QDate(first.year(), 12, 31));
+    case Kind::Year: {
+        const QDate from = firstYearMonth();
+        return DaySelection::range(from, from.addMonths(m_yearMonths).addDays(-1));
+    }
     }
     return m_days;
 }
@@ -399,30 +401,50 @@ void SchedulerView::layoutMonth()
     }
 }
 
+QDate SchedulerView::firstYearMonth() const
+{
+    // A half-year or a quarter is the one holding the first selected day.
+    const QDate first = m_days.first();
+    const int month = (first.month() - 1) / m_yearMonths * m_yearMonths + 1;
+    return QDate(first.year(), month, 1);
+}
+
+void SchedulerView::setYearMonths(int months)
+{
+    if (months != 12 && months != 6 && months != 3)
+        return;
+    m_yearMonths = months;
+    relayout();
+    update();
+}
+
 QRect SchedulerView::yearCellRect(int month, int day) const
 {
     const int year = m_days.first().year();
     const QDate first(year, month, 1);
+    const int strip = month - firstYearMonth().month();
     const int offset = (first.dayOfWeek() - firstDayOfWeek() + 7) % 7;
     const int labelWidth = fontMetrics().horizontalAdvance(u"Settembre"_s) + 10;
     const int room = width() - labelWidth;
     const int column = offset + day - 1;
     const int left = labelWidth + column * room / YearColumns, right = labelWidth + (column + 1) * room / YearColumns;
     const int h = height() - m_headerHeight;
-    const int top = m_headerHeight + (month - 1) * h / 12, bottom = m_headerHeight + month * h / 12;
+    const int top = m_headerHeight + strip * h / m_yearMonths, bottom = m_headerHeight + (strip + 1) * h / m_yearMonths;
     return QRect(left, top, right - left, bottom - top);
 }
 
 void SchedulerView::layoutYear()
 {
-    const int year = m_days.first().year();
-    m_busy = m_model->busyDays(QDate(year, 1, 1), QDate(year, 12, 31));
+    const QDate from = firstYearMonth();
+    m_busy = m_model->busyDays(from, from.addMonths(m_yearMonths).addDays(-1));
 }
 
 QRect SchedulerView::dayRect(const QDate &day) const
 {
-    if (m_kind == Kind::Year)
-        return day.year() == m_days.first().year() ? yearCellRect(day.month(), day.day()) : QRect();
+    if (m_kind == Kind::Year) {
+        const QDate from = firstYearMonth();
+        return day >= from && day < from.addMonths(m_yearMonths) ? yearCellRect(day.month(), day.day()) : QRect();
+    }
     if (m_kind != Kind::Month)
         return {};
     const QList<QDate> days = shownDays();
@@ -716,11 +738,17 @@ void SchedulerView::paintYear(QPainter &painter)
     const QColor busy(0x2f, 0x5f, 0xb8);
     painter.fillRect(QRect(0, 0, width(), m_headerHeight), pal.color(QPalette::Button));
     painter.setPen(pal.color(QPalette::ButtonText));
-    painter.drawText(QRect(4, 0, width(), m_headerHeight), Qt::AlignLeft | Qt::AlignVCenter, QString::number(year));
+    const int firstMonth = firstYearMonth().month();
+    QString title = QString::number(year);
+    if (m_yearMonths == 6)
+        title = SchedulerTexts::text(u"scxHalfYearShort"_s) + QString::number(firstMonth / 6 + 1) + u' ' + title;
+    else if (m_yearMonths == 3)
+        title = SchedulerTexts::text(u"scxQuarterShort"_s) + QString::number(firstMonth / 3 + 1) + u' ' + title;
+    painter.drawText(QRect(4, 0, width(), m_headerHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
     QFont bold = font();
     bold.setBold(true);
     const QDate today = Clock::today();
-    for (int month = 1; month <= 12; ++month) {
+    for (int month = firstMonth; month < firstMonth + m_yearMonths; ++month) {
         const QRect strip = yearCellRect(month, 1);
         painter.setPen(Qt::black);
         painter.drawText(QRect(4, strip.top(), strip.left() - 6, strip.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -1220,6 +1248,17 @@ QMenu *SchedulerView::createCellMenu()
         });
     }
     menu->addAction(text("scxpmGoToDate"), this, &SchedulerView::goToDate);
+    if (m_kind == Kind::Year) {
+        menu->addSeparator();
+        auto *span = new QActionGroup(menu);
+        static const std::pair<int, const char *> spans[] = {{12, "scxpmFullYear"}, {6, "scxpmHalfYear"}, {3, "scxpmQuarter"}};
+        for (const auto &[months, id] : spans) {
+            QAction *action = menu->addAction(text(id), this, [this, months] { setYearMonths(months); });
+            action->setCheckable(true);
+            action->setChecked(months == m_yearMonths);
+            span->addAction(action);
+        }
+    }
     if (m_kind == Kind::Day) {
         menu->addSeparator();
         auto *scale = new QActionGroup(menu);

@@ -82,6 +82,10 @@ public:
     qint64 selectedAppointment() const { return m_selectedId; }
     void selectAppointment(qint64 id);
 
+    // The year view shows the whole year, or the half-year or quarter of the first selected day.
+    int yearMonths() const { return m_yearMonths; }
+    void setYearMonths(int months); // 12, 6 or 3
+
     int minutesPerRow() const { return m_minutesPerRow; }
     void setMinutesPerRow(int minutes);
     void scrollToTime(const QTime &time);
@@ -169,6 +173,7 @@ private:
     QTime timeAt(int y) const;
     QRect monthCellRect(int index) const;
     QRect yearCellRect(int month, int day) const;
+    QDate firstYearMonth() const;
     QRect boxFor(const QDateTime &start, const QDateTime &finish, qint64 resource) const;
 
     void paintTimeGrid(QPainter &painter);
@@ -199,6 +204,7 @@ private:
     bool m_cellAllDay = false;
     qint64 m_selectedId = 0;
     int m_minutesPerRow = 30;
+    int m_yearMonths = 12;
 
     QScrollBar *m_scroll;
     QLineEdit *m_editor = nullptr;

@@ -262,6 +262,39 @@ private Q_SLOTS:
         QCOMPARE(view.lastShownDay(), QDate(2027, 1, 3));
     }
 
+    void yearSpans_data()
+    {
+        QTest::addColumn<int>("months");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::newRow("full year") << 12 << QDate(2026, 1, 1) << QDate(2026, 12, 31);
+        QTest::newRow("half-year") << 6 << QDate(2026, 7, 1) << QDate(2026, 12, 31);
+        QTest::newRow("quarter") << 3 << QDate(2026, 10, 1) << QDate(2026, 12, 31);
+    }
+
+    // The year view shows the span holding the first selected day, each of its
+    // days on screen and none beyond.
+    void yearSpans()
+    {
+        QFETCH(int, months);
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        MemorySchedulerStorage storage;
+        SchedulerModel model(&storage);
+        SchedulerView view;
+        view.resize(900, 600);
+        view.setModel(&model);
+        view.setSelectedDays({QDate(2026, 11, 20)});
+        view.setKind(SchedulerView::Kind::Year);
+        view.setYearMonths(months);
+        QCOMPARE(view.firstShownDay(), first);
+        QCOMPARE(view.lastShownDay(), last);
+        QVERIFY(view.rect().contains(view.dayRect(first)));
+        QVERIFY(view.rect().contains(view.dayRect(last)));
+        QVERIFY(view.dayRect(first.addDays(-1)).isNull());
+        QCOMPARE(view.dayAt(view.dayRect(last).center()), last);
+    }
+
     // Every drawn appointment and time cell is reachable by name, and
     // pressing a cell selects it.
     void accessibleChildren()
