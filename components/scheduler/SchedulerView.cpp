@@ -110,8 +110,9 @@ void SchedulerView::setKind(Kind kind)
         return;
     m_kind = kind;
     relayout();
+    // The working day comes into sight, from earlier when a time cell before it is selected.
     if (isTimeGrid())
-        scrollToTime(m_cellStart.isValid() ? std::min(m_cellStart.time(), workStart()) : workStart());
+        scrollToTime(m_cellStart.isValid() && !m_cellAllDay ? std::min(m_cellStart.time(), workStart()) : workStart());
     update();
     Q_EMIT kindChanged();
 }
