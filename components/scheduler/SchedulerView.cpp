@@ -867,7 +867,11 @@ void SchedulerView::dragTo(const QPoint &pos)
         const int pressedColumn = columnAt(m_drag.origin.x());
         const QDate pressedDate = pressedColumn >= 0 ? m_columns.at(pressedColumn).date : column.date;
         const int rows = int(std::lround(double(pos.y() - m_drag.origin.y()) / m_rowHeight));
-        m_drag.start = m_drag.appointment.start.addDays(pressedDate.daysTo(column.date)).addSecs(qint64(rows) * step);
+        const QDateTime moved = m_drag.appointment.start.addDays(pressedDate.daysTo(column.date)).addSecs(qint64(rows) * step);
+        // An appointment that started between two rows lands on the nearest one.
+        const int minutes = moved.time().hour() * 60 + moved.time().minute();
+        const int snapped = (minutes + m_minutesPerRow / 2) / m_minutesPerRow * m_minutesPerRow;
+        m_drag.start = QDateTime(moved.date(), QTime(0, 0)).addSecs(qint64(snapped) * 60);
         m_drag.finish = m_drag.start.addSecs(seconds);
         if (!m_resources.isEmpty())
             m_drag.resource = column.resource;
@@ -875,11 +879,11 @@ void SchedulerView::dragTo(const QPoint &pos)
     }
     case DragMode::ResizeStart: {
         const QDateTime limit = m_drag.appointment.finish.addSecs(-step);
-        m_drag.start = std::min(QDateTime(m_drag.appointment.start.date(), here.time()), limit);
+        m_drag.start = std::min(here, limit);
         break;
     }
     case DragMode::ResizeFinish: {
-        const QDateTime end = QDateTime(m_drag.appointment.finish.date(), here.time()).addSecs(step);
+        const QDateTime end = here.addSecs(step);
         m_drag.finish = std::max(end, m_drag.appointment.start.addSecs(step));
         break;
     }

@@ -250,6 +250,21 @@ private Q_SLOTS:
         QCOMPARE(MessageBox::takeShown(), {});
     }
 
+    // An appointment written off the grid by another tool lands on a row
+    // when dragged, keeping its length.
+    void dragSnapsToTheGrid()
+    {
+        QSqlQuery q(m_archive->data->Connessione->database());
+        QVERIFY(q.exec(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "
+                       "(0, '2026-12-16T10:10:00', '2026-12-16T10:50:00', 0, 'Storto', 2, 0)"_s));
+        menuItem(u"Refresh dati"_s)->trigger();
+        view()->scrollToTime(QTime(8, 0));
+        const qint64 id = q.lastInsertId().toLongLong();
+        const int row = view()->timeCellRect(at(Today, 10)).height();
+        drag(view(), centreOf(id), centreOf(id) + QPoint(0, row));
+        QCOMPARE(storedEvents(), QStringList{u"Storto|2026-12-16T10:30:00|2026-12-16T11:10:00|"_s});
+    }
+
     // In the month view an appointment dragged to another day keeps its times.
     void monthDragMovesTheDay()
     {
