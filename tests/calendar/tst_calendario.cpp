@@ -1,6 +1,7 @@
 #include "ArchiveFixture.h"
 #include "calendar/FinestraCalendario.h"
 #include "components/app/ActivationTracker.h"
+#include "components/calendar/MonthCalendar.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/scheduler/Scheduler.h"
 #include "components/scheduler/SchedulerModel.h"
@@ -144,6 +145,20 @@ private Q_SLOTS:
         QCOMPARE(view()->selectedDays(), after);
         QCOMPARE(int(view()->kind()), kind);
         QCOMPARE(MessageBox::takeShown(), {});
+    }
+
+    // Days picked on the month navigator become the view's days; the
+    // navigator stacks five months in a row.
+    void navigatorPicksDays()
+    {
+        Scheduler *scheduler = m_window->scheduler();
+        QCOMPARE(scheduler->navigatorFirstDay(), QDate(2026, 12, 1));
+        QCOMPARE(scheduler->navigatorLastDay(), QDate(2027, 4, 30));
+        scheduler->navigatorMonth(1)->selectRange(QDate(2027, 1, 5), QDate(2027, 1, 7));
+        QCOMPARE(view()->selectedDays(), (QList<QDate>{QDate(2027, 1, 5), QDate(2027, 1, 6), QDate(2027, 1, 7)}));
+        press(u"Giorni"_s);
+        QCOMPARE(view()->selectedDays(), QList<QDate>{QDate(2027, 1, 5)});
+        QCOMPARE(scheduler->navigatorMonth(0)->selectedDates(), QList<QDate>{QDate(2027, 1, 5)});
     }
 
     void weekViewShowsTheWeekOfTheFirstDay()
