@@ -3,6 +3,7 @@
 #include "components/Errors.h"
 #include "components/files/AtomicFile.h"
 #include "components/files/FileNames.h"
+#include "components/scheduler/SchedulerLabels.h"
 #include "components/scheduler/SchedulerTexts.h"
 #include "components/spreadsheet/XlsWriter.h"
 #include "components/values/DateText.h"
@@ -31,12 +32,6 @@ struct Row
     bool heading = false;
 };
 
-QString stateText(int state)
-{
-    static const char *const ids[Appointment::StateCount] = {"scxFree", "scxTentative", "scxBusy", "scxOutOfOffice"};
-    return state >= 0 && state < Appointment::StateCount ? text(ids[state]) : QString();
-}
-
 // Dates as QDateTime, so that the workbook keeps them as dates; the text file
 // turns them into text.
 QList<Row> rowsOf(const QList<Appointment> &appointments, const LabelCaption &labelCaption)
@@ -52,7 +47,7 @@ QList<Row> rowsOf(const QList<Appointment> &appointments, const LabelCaption &la
         add(text("secxAllDay"), text(a.isAllDay() ? "secxYes" : "secxNo"));
         add(text("secxStart"), a.start);
         add(text("secxFinish"), a.finish);
-        add(text("secxState"), stateText(a.state));
+        add(text("secxState"), SchedulerLabels::stateName(a.state));
         add(text("secxReminder"), text(a.hasReminder() ? "secxTrue" : "secxFalse"));
         add(text("secxReminderDate"), a.reminderDate);
         add(text("secxCategories"), a.label > 0 ? labelCaption(a.label) : QString());
@@ -84,11 +79,6 @@ void writeAll(QIODevice &device, const QByteArray &bytes)
         throw Error(u"Impossibile scrivere l'esportazione: %1"_s.arg(device.errorString()));
 }
 
-}
-
-QString labelCaptionFromTexts(int label)
-{
-    return SchedulerTexts::text(u"scxEventLabel%1"_s.arg(label - 1));
 }
 
 QString fileName(const QString &chosen, Format format)

@@ -24,11 +24,9 @@ namespace AppointmentExport {
 
 enum class Format { Excel, Text };
 
-// The caption of a label (1-10); label 0, none, is always written empty.
+// The caption of a label (1-10), SchedulerLabels::labelName for the
+// scheduler's own; label 0, none, is always written empty.
 using LabelCaption = std::function<QString(int label)>;
-
-// The scheduler's caption of a label: "scxEventLabel0" for label 1, and so on.
-QString labelCaptionFromTexts(int label);
 
 // `chosen` with its extension replaced by ".xls" or ".txt".
 QString fileName(const QString &chosen, Format format);

@@ -358,11 +358,11 @@ std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &
     return pattern;
 }
 
-QList<Occurrence> occurrences(const RecurrencePattern &pattern, const QDateTime &firstStart,
+QList<SeriesOccurrence> occurrences(const RecurrencePattern &pattern, const QDateTime &firstStart,
                               const QDateTime &firstFinish, const QDateTime &from, const QDateTime &to)
 {
     const qint64 duration = std::max<qint64>(0, firstStart.secsTo(firstFinish));
-    QList<Occurrence> found;
+    QList<SeriesOccurrence> found;
     walk(pattern, firstStart, [&](int index, const QDateTime &start) {
         if (start >= to)
             return false;
@@ -374,15 +374,15 @@ QList<Occurrence> occurrences(const RecurrencePattern &pattern, const QDateTime 
     return found;
 }
 
-std::optional<Occurrence> nextOccurrence(const RecurrencePattern &pattern, const QDateTime &firstStart,
+std::optional<SeriesOccurrence> nextOccurrence(const RecurrencePattern &pattern, const QDateTime &firstStart,
                                          const QDateTime &firstFinish, const QDateTime &after)
 {
     const qint64 duration = std::max<qint64>(0, firstStart.secsTo(firstFinish));
-    std::optional<Occurrence> next;
+    std::optional<SeriesOccurrence> next;
     walk(pattern, firstStart, [&](int index, const QDateTime &start) {
         if (start <= after || pattern.removed.contains(start))
             return true;
-        next = Occurrence{index, start, start.addSecs(duration)};
+        next = SeriesOccurrence{index, start, start.addSecs(duration)};
         return false;
     });
     return next;
@@ -407,7 +407,7 @@ QList<Appointment> expand(const QList<Appointment> &stored, const QDateTime &fro
             continue;
         }
         const QSet<int> replaced = ownRows.value(a.id);
-        for (const Occurrence &o : occurrences(*pattern, a.start, a.finish, from, to)) {
+        for (const SeriesOccurrence &o : occurrences(*pattern, a.start, a.finish, from, to)) {
             if (replaced.contains(o.index))
                 continue;
             Appointment occurrence = a;

@@ -48,13 +48,13 @@ struct RecurrencePattern
 // One occurrence of a series: its number counting from 0 at the first
 // occurrence (removed ones keep their numbers, so the numbers of the others
 // never shift), and its time.
-struct Occurrence
+struct SeriesOccurrence
 {
     int index = 0;
     QDateTime start;
     QDateTime finish;
 
-    bool operator==(const Occurrence &) const = default;
+    bool operator==(const SeriesOccurrence &) const = default;
 };
 
 // A pattern kept as RFC 5545 content lines (an RRULE line, then one EXDATE
@@ -71,11 +71,11 @@ std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &
 
 // The occurrences of a series whose first one spans firstStart..firstFinish
 // that overlap [from, to), in order; removed ones left out.
-QList<Occurrence> occurrences(const RecurrencePattern &pattern, const QDateTime &firstStart,
+QList<SeriesOccurrence> occurrences(const RecurrencePattern &pattern, const QDateTime &firstStart,
                               const QDateTime &firstFinish, const QDateTime &from, const QDateTime &to);
 
 // The next occurrence starting after `after`, if the series has one.
-std::optional<Occurrence> nextOccurrence(const RecurrencePattern &pattern, const QDateTime &firstStart,
+std::optional<SeriesOccurrence> nextOccurrence(const RecurrencePattern &pattern, const QDateTime &firstStart,
                                          const QDateTime &firstFinish, const QDateTime &after);
 
 // What the appointments `stored` (rows as read, patterns with their changed

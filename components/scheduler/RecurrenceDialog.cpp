@@ -368,7 +368,7 @@ bool RecurrenceDialog::longerThanItsRepeat(RecurrencePattern pattern) const
 {
     pattern.removed.clear();
     const QDateTime first = start();
-    const QList<Occurrence> found = Recurrence::occurrences(pattern, first, finish(), first, first.addYears(2));
+    const QList<SeriesOccurrence> found = Recurrence::occurrences(pattern, first, finish(), first, first.addYears(2));
     qint64 shortest = std::numeric_limits<qint64>::max();
     for (qsizetype i = 1; i < found.size(); ++i)
         shortest = std::min(shortest, found[i - 1].start.secsTo(found[i].start));

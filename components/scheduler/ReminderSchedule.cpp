@@ -56,11 +56,11 @@ std::optional<DueReminder> ReminderSchedule::dueOccurrence(const Appointment &pa
 
     const qint64 lead = 60LL * pattern.reminderMinutes;
     const QDateTime reminded = std::max(reminderTime(pattern), now);
-    const QList<Occurrence> candidates =
+    const QList<SeriesOccurrence> candidates =
         Recurrence::occurrences(rule, pattern.start, pattern.finish, pattern.start, reminded.addSecs(lead + 1));
     DueReminder due{pattern, reminderTime(pattern)};
     bool any = false;
-    for (const Occurrence &o : candidates) {
+    for (const SeriesOccurrence &o : candidates) {
         if (ownRows.contains(o.index) || o.start.addSecs(-lead) > now)
             continue;
         due.appointment.start = o.start;
@@ -82,7 +82,7 @@ Appointment &ReminderSchedule::storedRow(qint64 id)
 Appointment ReminderSchedule::dismiss(const DueReminder &reminder)
 {
     Appointment &row = storedRow(reminder.appointment.id);
-    std::optional<Occurrence> next;
+    std::optional<SeriesOccurrence> next;
     if (row.kind == Appointment::Kind::Pattern) {
         if (const std::optional<RecurrencePattern> rule = Recurrence::fromInfo(row.recurrenceInfo, row.start))
             next = Recurrence::nextOccurrence(*rule, row.start, row.finish, reminder.appointment.start);

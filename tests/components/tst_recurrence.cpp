@@ -13,10 +13,10 @@ using P = RecurrencePattern;
 namespace {
 
 // Occurrences as "index@start" so that a failure shows the whole series.
-QStringList described(const QList<Occurrence> &occurrences)
+QStringList described(const QList<SeriesOccurrence> &occurrences)
 {
     QStringList out;
-    for (const Occurrence &o : occurrences)
+    for (const SeriesOccurrence &o : occurrences)
         out << u"%1@%2"_s.arg(o.index).arg(o.start.toString(u"yyyy-MM-ddTHH:mm"_s));
     return out;
 }
@@ -150,9 +150,9 @@ private Q_SLOTS:
         const std::optional<RecurrencePattern> read = Recurrence::fromInfo(info, start);
         QVERIFY(read);
         QVERIFY(*read == pattern);
-        const QList<Occurrence> found = Recurrence::occurrences(*read, start, finish, from, to);
+        const QList<SeriesOccurrence> found = Recurrence::occurrences(*read, start, finish, from, to);
         QCOMPARE(described(found), expected);
-        for (const Occurrence &o : found)
+        for (const SeriesOccurrence &o : found)
             QCOMPARE(o.start.secsTo(o.finish), start.secsTo(finish));
     }
 
@@ -247,7 +247,7 @@ private Q_SLOTS:
                         .removed = {at("2027-03-02T09:00")}};
         const QDateTime start = at("2027-03-01T09:00");
         const QDateTime finish = at("2027-03-01T09:30");
-        const std::optional<Occurrence> next = Recurrence::nextOccurrence(pattern, start, finish, start);
+        const std::optional<SeriesOccurrence> next = Recurrence::nextOccurrence(pattern, start, finish, start);
         QVERIFY(next);
         QCOMPARE(next->index, 2);
         QCOMPARE(next->start, at("2027-03-03T09:00"));
