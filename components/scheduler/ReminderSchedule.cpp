@@ -51,7 +51,8 @@ std::optional<DueReminder> ReminderSchedule::dueOccurrence(const Appointment &pa
 {
     QSet<int> ownRows;
     for (const Appointment &a : m_stored)
-        if (a.parentId == pattern.id && a.kind != Appointment::Kind::Pattern && a.kind != Appointment::Kind::Single)
+        if (a.parentId == pattern.id
+            && (a.kind == Appointment::Kind::ChangedOccurrence || a.kind == Appointment::Kind::RemovedOccurrence))
             ownRows.insert(a.recurrenceIndex);
 
     const qint64 lead = 60LL * pattern.reminderMinutes;
