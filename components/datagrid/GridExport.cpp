@@ -8,6 +8,7 @@
 #include "components/dialogs/MessageBox.h"
 #include "components/dialogs/ProgressWindow.h"
 #include "components/files/AtomicFile.h"
+#include "components/files/FileNames.h"
 #include "components/spreadsheet/XlsWriter.h"
 
 #include <QDir>
@@ -87,13 +88,7 @@ QString saveFilter()
 
 QString xlsFileName(const QString &chosen)
 {
-    const QFileInfo info(chosen);
-    QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0)
-        name.truncate(dot);
-    const QString folder = chosen.left(chosen.size() - info.fileName().size());
-    return folder + name + u".xls"_s;
+    return FileNames::withExtension(chosen, u".xls"_s);
 }
 
 void write(const DataGridView &view, const QString &sheetName, QIODevice &device, const Progress &progress)

@@ -22,4 +22,14 @@ QString text(const QString &id)
     return installed().value(id, id);
 }
 
+QString text(const char *id)
+{
+    return text(QString::fromLatin1(id));
+}
+
+QString plainText(const char *id)
+{
+    return text(id).remove(u'&');
+}
+
 }

@@ -13,5 +13,9 @@ using Table = QHash<QString, QString>;
 
 void install(Table table);
 QString text(const QString &id);
+// The same for the identifiers the scheduler's code names itself.
+QString text(const char *id);
+// Without the "&" that marks the accelerator, for accessible names and headers.
+QString plainText(const char *id);
 
 }

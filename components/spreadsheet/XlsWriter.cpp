@@ -37,6 +37,7 @@ enum : quint16 {
     RecWsBool = 0x0081,
     RecBoundSheet = 0x0085,
     RecXf = 0x00E0,
+    RecMergedCells = 0x00E5,
     RecSst = 0x00FC,
     RecLabelSst = 0x00FD,
     RecExtSst = 0x00FF,
@@ -333,10 +334,12 @@ struct XlsWriter::Private
         qint64 cellsEnd = 0;
         int rows = 0;
         int maxLevel = 0;
+        QList<quint16> spanningRows; // rows whose one cell is merged over all columns
     };
 
     QString baseName;
     QList<XlsColumn> columns;
+    bool headerRow = true;
     std::vector<Sheet> sheets;
 
     // Distinct texts in order of first use, and the count of text cells.
@@ -370,6 +373,8 @@ struct XlsWriter::Private
         sheet.name = sheetNameFor(baseName, int(sheets.size()) + 1);
         sheet.cellsStart = sheet.cellsEnd = spool.pos();
         sheets.push_back(sheet);
+        if (!headerRow)
+            return;
         QList<QVariant> header;
         for (const XlsColumn &column : std::as_const(columns))
             header.append(column.caption);
@@ -528,7 +533,10 @@ struct XlsWriter::Private
         return out.data;
     }
 
-    static QByteArray sheetTail(bool first)
+    // A record holds at most this many merged ranges.
+    static constexpr int MergesPerRecord = (MaxRecordData - 2) / 8;
+
+    QByteArray sheetTail(const Sheet &sheet, bool first) const
     {
         Bytes out;
         out.begin(RecWindow2);
@@ -540,6 +548,19 @@ struct XlsWriter::Private
         out.u16(0);
         out.u32(0);
         out.end();
+        const QList<quint16> &spanning = sheet.spanningRows;
+        for (qsizetype first = 0; first < spanning.size() && columns.size() > 1; first += MergesPerRecord) {
+            const qsizetype count = std::min<qsizetype>(MergesPerRecord, spanning.size() - first);
+            out.begin(RecMergedCells);
+            out.u16(quint16(count));
+            for (qsizetype i = first; i < first + count; ++i) {
+                out.u16(spanning[i]);
+                out.u16(spanning[i]);
+                out.u16(0);
+                out.u16(quint16(columns.size() - 1));
+            }
+            out.end();
+        }
         simpleRecord(out, RecEof, {});
         return out.data;
     }
@@ -663,11 +684,12 @@ struct XlsWriter::Private
     }
 };
 
-XlsWriter::XlsWriter(const QString &sheetName, const QList<XlsColumn> &columns)
+XlsWriter::XlsWriter(const QString &sheetName, const QList<XlsColumn> &columns, Header header)
     : d(std::make_unique<Private>())
 {
     d->baseName = sheetName;
     d->columns = columns.mid(0, MaxColumns);
+    d->headerRow = header == Header::Bold;
     if (!d->spool.open())
         failWriting(d->spool.errorString());
     d->startSheet();
@@ -689,6 +711,16 @@ void XlsWriter::addRow(const QList<QVariant> &cells, int outlineLevel, RowStyle 
     d->writeRow(cells, std::clamp(outlineLevel, 0, MaxOutlineLevel), style == RowStyle::Bold);
 }
 
+void XlsWriter::addSpanningRow(const QVariant &value, RowStyle style)
+{
+    if (d->finished)
+        return;
+    if (d->sheets.back().rows == MaxRowsPerSheet)
+        d->startSheet();
+    d->sheets.back().spanningRows.append(quint16(d->sheets.back().rows));
+    d->writeRow({value}, 0, style == RowStyle::Bold);
+}
+
 void XlsWriter::finish(QIODevice &device)
 {
     if (d->finished)
@@ -703,7 +735,7 @@ void XlsWriter::finish(QIODevice &device)
     for (size_t i = 0; i < d->sheets.size(); ++i) {
         const Private::Sheet &sheet = d->sheets[i];
         heads.push_back(d->sheetHead(sheet));
-        sizes.push_back(heads.back().size() + (sheet.cellsEnd - sheet.cellsStart) + Private::sheetTail(i == 0).size());
+        sizes.push_back(heads.back().size() + (sheet.cellsEnd - sheet.cellsStart) + d->sheetTail(sheet, i == 0).size());
     }
     const QByteArray globals = d->globals(sizes);
 
@@ -741,7 +773,7 @@ void XlsWriter::finish(QIODevice &device)
             put(chunk.constData(), chunk.size());
             left -= chunk.size();
         }
-        const QByteArray tail = Private::sheetTail(i == 0);
+        const QByteArray tail = d->sheetTail(sheet, i == 0);
         put(tail.constData(), tail.size());
     }
 

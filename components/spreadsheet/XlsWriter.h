@@ -36,15 +36,19 @@ public:
     static constexpr int MaxOutlineLevel = 7;
 
     enum class RowStyle { Normal, Bold };
+    // Whether each sheet starts with the columns' captions in bold.
+    enum class Header { Bold, None };
 
     // `sheetName` names the first sheet; later ones add " (2)", " (3)"...
-    XlsWriter(const QString &sheetName, const QList<XlsColumn> &columns);
+    XlsWriter(const QString &sheetName, const QList<XlsColumn> &columns, Header header = Header::Bold);
     ~XlsWriter();
     XlsWriter(const XlsWriter &) = delete;
     XlsWriter &operator=(const XlsWriter &) = delete;
 
     // Cells beyond the declared columns are ignored.
     void addRow(const QList<QVariant> &cells, int outlineLevel = 0, RowStyle style = RowStyle::Normal);
+    // A row of one cell merged over all the declared columns, as a heading.
+    void addSpanningRow(const QVariant &value, RowStyle style = RowStyle::Normal);
     int sheetCount() const;
 
     // Writes the whole workbook to `device`, which must be open for writing

@@ -14,9 +14,10 @@
 // says why in `missing` when its reader is not installed.
 namespace XlsReaders {
 
-// Per sheet: name, outline levels per row, and rows of cells, each cell
-// [kind, value, number format, bold]; kind is xlrd's: empty, text, number,
-// date (value as ISO text), bool.
+// Per sheet: name, outline levels per row, rows of cells, each cell
+// [kind, value, number format, bold], and merged ranges [first row, row past
+// the last, first column, column past the last]; kind is xlrd's: empty, text,
+// number, date (value as ISO text), bool.
 inline QString xlrdScript()
 {
     return QStringLiteral(R"(
@@ -43,7 +44,7 @@ for sheet in book.sheets():
         rows.append(cells)
         info = sheet.rowinfo_map.get(r)
         levels.append(info.outline_level if info else 0)
-    out.append({'name': sheet.name, 'rows': rows, 'levels': levels})
+    out.append({'name': sheet.name, 'rows': rows, 'levels': levels, 'merged': sheet.merged_cells})
 json.dump(out, sys.stdout)
 )");
 }

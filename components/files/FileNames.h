@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace FileNames {
+
+// `path` with the extension of its file name, if any, replaced by
+// `extension` (".xls"); a leading dot of a hidden file is no extension.
+QString withExtension(const QString &path, const QString &extension);
+
+}

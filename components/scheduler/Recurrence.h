@@ -1,0 +1,89 @@
+#pragma once
+
+#include "components/scheduler/Appointment.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// How a recurring appointment repeats, in the terms its dialog offers:
+// every N days or every working day; every N weeks on chosen weekdays;
+// day N (or the first..last day of a kind) of every N months; a date (or the
+// first..last day of a kind in a month) every year; with no end, an end after
+// a number of occurrences or an end date; and the occurrences removed from
+// the series. The appointment's own start gives the time of day and where the
+// series begins; a start on a day the pattern does not give is no occurrence
+// itself, the series begins on the first day the pattern gives.
+struct RecurrencePattern
+{
+    enum class Frequency { Daily, Weekly, Monthly, Yearly };
+    // Which days "the first..last" counts among: every day, working days
+    // (Monday to Friday), weekend days, or one named weekday.
+    enum class DayKind { Day, WorkingDay, WeekendDay, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday };
+    enum class End { Never, AfterCount, ByDate };
+    static constexpr int LastPosition = -1;
+
+    Frequency frequency = Frequency::Weekly;
+    int interval = 1; // days, weeks, months or years between occurrences
+    bool everyWorkingDay = false; // daily: Monday to Friday instead of every N days
+    int weekDays = 0; // weekly: bit 0 Monday .. bit 6 Sunday
+    bool byPosition = false; // monthly, yearly: "the first..last <kind>" instead of a day number
+    int dayOfMonth = 1; // 1-31; in a month without that day, its last day
+    int month = 1; // yearly: 1-12
+    int position = 1; // 1-4 or LastPosition
+    DayKind dayKind = DayKind::Day;
+    End end = End::Never;
+    int count = 10;
+    QDate until; // the last day an occurrence may start on
+    QList<QDateTime> removed; // starts of occurrences taken out of the series
+
+    static int weekDayBit(int dayOfWeek) { return 1 << (dayOfWeek - 1); }
+
+    bool operator==(const RecurrencePattern &) const = default;
+};
+
+// One occurrence of a series: its number counting from 0 at the first
+// occurrence (removed ones keep their numbers, so the numbers of the others
+// never shift), and its time.
+struct SeriesOccurrence
+{
+    int index = 0;
+    QDateTime start;
+    QDateTime finish;
+
+    bool operator==(const SeriesOccurrence &) const = default;
+};
+
+// A pattern kept as RFC 5545 content lines (an RRULE line, then one EXDATE
+// line per removed occurrence, local times without a zone), so other
+// calendar tools can read and write it, and expanded with libical.
+namespace Recurrence {
+
+QString toInfo(const RecurrencePattern &pattern);
+
+// The pattern stored in `info` for a series starting at `firstStart`, or
+// nullopt when the text is no rule this calendar can show; the caller then
+// shows the appointment as a single one and must leave the text as it is.
+std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &firstStart);
+
+// The occurrences of a series whose first one spans firstStart..firstFinish
+// that overlap [from, to), in order; removed ones left out.
+QList<SeriesOccurrence> occurrences(const RecurrencePattern &pattern, const QDateTime &firstStart,
+                              const QDateTime &firstFinish, const QDateTime &from, const QDateTime &to);
+
+// The next occurrence starting after `after`, if the series has one.
+std::optional<SeriesOccurrence> nextOccurrence(const RecurrencePattern &pattern, const QDateTime &firstStart,
+                                         const QDateTime &firstFinish, const QDateTime &after);
+
+// What the appointments `stored` (rows as read, patterns with their changed
+// and removed occurrences among them) show in [from, to): single ones as they
+// are, each occurrence of a pattern as a copy of it (same id and kind, its own
+// start, finish and recurrenceIndex), a changed occurrence in place of the one
+// it replaces, nothing for a removed one. A pattern whose rule cannot be read
+// shows as a single appointment.
+QList<Appointment> expand(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to);
+
+}
