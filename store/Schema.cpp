@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Schema {
@@ -23,7 +25,8 @@ TableDef movimenti()
              FieldDef::boolean(Saldata), FieldDef::text(Anno, 4), FieldDef::smallInt(Ricorsivo),
              FieldDef::integer(TrGrpRow), FieldDef::text(AnnoMese, 7), FieldDef::text(NumeroScadenze, 3),
              FieldDef::date(DataSaldo), FieldDef::date(DataDocumento), FieldDef::text(NumDocumento, 20),
-             FieldDef::currency(TotaleAcconto)}};
+             FieldDef::currency(TotaleAcconto)},
+            Versione};
 }
 
 TableDef destinatari()
@@ -34,7 +37,8 @@ TableDef destinatari()
              FieldDef::text(u"Indirizzo"_s, 40), FieldDef::text(u"Localita"_s, 30),
              FieldDef::text(u"Provincia"_s, 2), FieldDef::text(u"CAP"_s, 5),
              FieldDef::text(u"Telefono"_s, 30), FieldDef::text(u"Cellulare"_s, 30),
-             FieldDef::text(u"Fax"_s, 30), FieldDef::text(u"NoteBrevi"_s, 255)}};
+             FieldDef::text(u"Fax"_s, 30), FieldDef::text(u"NoteBrevi"_s, 255)},
+            Versione};
 }
 
 TableDef cadenza()
@@ -62,7 +66,8 @@ TableDef events()
              FieldDef::integer(u"ReminderMinutes"_s), FieldDef::integer(u"ResourceID"_s),
              FieldDef::integer(u"State"_s), FieldDef::integer(u"LabelColor"_s),
              FieldDef::dateTime(u"ActualStart"_s), FieldDef::dateTime(u"ActualFinish"_s),
-             FieldDef::text(u"SyncIDField"_s, 255)}};
+             FieldDef::text(u"SyncIDField"_s, 255)},
+            Versione};
 }
 
 TableDef nominativi()
@@ -118,6 +123,32 @@ void createArchive(Connection &connection)
     engine.setApplicationId(db, ApplicationId);
     engine.setSchemaVersion(db, Version);
     transaction.commit();
+}
+
+void prepareServerArchive(Connection &connection)
+{
+    QSqlDatabase &db = connection.openDatabase();
+    const Engine &engine = connection.engine();
+    const QStringList tables = engine.userTables(db);
+    if (tables.isEmpty()) {
+        createArchive(connection);
+        return;
+    }
+    const QList<TableDef> known = allTables();
+    QStringList foreign;
+    for (const QString &table : tables) {
+        const bool ours = std::any_of(known.cbegin(), known.cend(), [&](const TableDef &def) {
+            return def.name.compare(table, Qt::CaseInsensitive) == 0;
+        });
+        if (!ours)
+            foreign << table;
+    }
+    if (engine.applicationId(db) != ApplicationId || !foreign.isEmpty())
+        throw Error(QStringLiteral("Il database «%1» contiene tabelle di un altro programma (%2): non è un "
+                                   "archivio delle scadenze e non è stato modificato. Indicare un database "
+                                   "vuoto o uno che contiene già un archivio delle scadenze.")
+                        .arg(connection.dataSource(), (foreign.isEmpty() ? tables : foreign).join(u", ")));
+    verifyArchive(connection);
 }
 
 void verifyArchive(Connection &connection)

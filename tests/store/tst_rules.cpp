@@ -6,13 +6,15 @@
 #include "components/dialogs/MessageBox.h"
 #include "store/Schema.h"
 
+#include "ServerDatabase.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace Schema::Campo;
 
 // The rules every save and delete of a deadline goes through, whatever window
-// asks for it.
+// asks for it, on every engine.
 class TestRules : public QObject
 {
     Q_OBJECT
@@ -26,9 +28,15 @@ class TestRules : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase_data()
+    {
+        addBackendRows();
+    }
+
     void init()
     {
-        f = std::make_unique<ArchiveFixture>();
+        DATA_SOURCE_FOR_BACKEND(archive, QString()); // no file: the fixture's default archive
+        f = std::make_unique<ArchiveFixture>(PinnedClock::standard(), archive);
     }
 
     void cleanup()
