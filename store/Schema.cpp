@@ -166,16 +166,19 @@ void verifyArchive(Connection &connection)
         throw Error(QStringLiteral("L'archivio «%1» è stato creato da una versione più recente del "
                                    "programma (versione %2 dell'archivio, questa versione gestisce fino "
                                    "alla %3). Aggiornare il programma per aprirlo.")
-                        .arg(file)
-                        .arg(version)
-                        .arg(Version));
+                        // One call: an address may hold "%2F", which a second call would fill in.
+                        .arg(file, QString::number(version), QString::number(Version)));
     const QStringList tables = db.tables();
     for (const TableDef &table : allTables()) {
-        if (!tables.contains(table.name, Qt::CaseInsensitive))
+        const auto stored = std::find_if(tables.cbegin(), tables.cend(), [&](const QString &name) {
+            return name.compare(table.name, Qt::CaseInsensitive) == 0;
+        });
+        if (stored == tables.cend())
             throw Error(QStringLiteral("Il file «%1» non è un archivio delle scadenze: manca la tabella "
                                        "«%2». Il file non è stato modificato.")
                             .arg(file, table.name));
-        const QSqlRecord columns = db.record(table.name);
+        // By the name the database gives it: a server folds our names to lower case.
+        const QSqlRecord columns = db.record(*stored);
         for (const FieldDef &f : table.fields)
             if (columns.indexOf(f.name) < 0)
                 throw Error(QStringLiteral("Il file «%1» non è un archivio delle scadenze: nella tabella "
