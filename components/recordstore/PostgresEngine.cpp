@@ -26,13 +26,19 @@ Error stampError(const QSqlQuery &q)
     return Error(QStringLiteral("Errore dell'archivio: %1").arg(q.lastError().text()));
 }
 
-qint64 stamp(QSqlDatabase &db, const QString &name)
+bool hasStampTable(QSqlDatabase &db)
 {
     QSqlQuery q(db);
     if (!q.exec(u"SELECT to_regclass('%1') IS NOT NULL"_s.arg(PostgresEngine::stampTable())) || !q.next())
         throw stampError(q);
-    if (!q.value(0).toBool())
+    return q.value(0).toBool();
+}
+
+qint64 stamp(QSqlDatabase &db, const QString &name)
+{
+    if (!hasStampTable(db))
         return 0;
+    QSqlQuery q(db);
     if (!q.prepare(u"SELECT value FROM %1 WHERE name = ?"_s.arg(PostgresEngine::stampTable())))
         throw stampError(q);
     q.addBindValue(name);
@@ -44,7 +50,8 @@ qint64 stamp(QSqlDatabase &db, const QString &name)
 void setStamp(QSqlDatabase &db, const QString &name, qint64 value)
 {
     QSqlQuery q(db);
-    if (!q.exec(u"CREATE TABLE IF NOT EXISTS %1 (name VARCHAR(40) PRIMARY KEY, value BIGINT NOT NULL)"_s.arg(
+    if (!hasStampTable(db)
+        && !q.exec(u"CREATE TABLE %1 (name VARCHAR(40) PRIMARY KEY, value BIGINT NOT NULL)"_s.arg(
             PostgresEngine::stampTable())))
         throw stampError(q);
     if (!q.prepare(u"INSERT INTO %1 (name, value) VALUES (?, ?) ON CONFLICT (name) DO UPDATE SET value = "

@@ -6,9 +6,12 @@
 
 #include "ServerDatabase.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -141,6 +144,39 @@ private Q_SLOTS:
             QVERIFY2(e.message().endsWith(u')'), "the server's own words close the message");
         }
         QVERIFY(!c.isOpen());
+    }
+
+    void timesComeBackAsTheyWereWrittenInAnyTimeZone()
+    {
+        const QString address = serverOrSkip();
+        if (address.isEmpty())
+            QSKIP("no PostgreSQL server for the tests");
+        // Far from UTC, so that a conversion anywhere on the way shows.
+        const QByteArray formerZone = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", formerZone);
+            tzset();
+        });
+        const TableDef table{u"Agenda"_s, u"Id"_s,
+                             {FieldDef::key(u"Id"_s), FieldDef::dateTime(u"Start"_s), FieldDef::date(u"Day"_s)}};
+        Connection c;
+        c.setDataSource(address);
+        c.open();
+        QVERIFY(exec(c.database(), c.engine().createTableSql(table)));
+        TableCursor agenda(&c, table);
+        agenda.open();
+        agenda.append();
+        agenda.setValue(u"Start"_s, QDateTime(QDate(2026, 7, 1), QTime(9, 30)));
+        agenda.setValue(u"Day"_s, QDate(2026, 12, 31));
+        agenda.post();
+        agenda.refresh();
+        QCOMPARE(agenda.asDateTime(u"Start"_s), QDateTime(QDate(2026, 7, 1), QTime(9, 30)));
+        QCOMPARE(agenda.asDate(u"Day"_s), QDate(2026, 12, 31));
+        QSqlQuery q(c.database());
+        QVERIFY(q.exec(u"SELECT to_char(Start, 'YYYY-MM-DD HH24:MI:SS') FROM Agenda"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"2026-07-01 09:30:00"_s);
     }
 
     void aPasswordIsAskedAndKeptForTheSession()

@@ -38,6 +38,11 @@ start)
         rm -rf "$folder"
         exit 0
     fi
+    if [ "$(id -u)" -eq 0 ] && ! id postgres >/dev/null 2>&1; then
+        echo "pgserver: no 'postgres' user to run the server as; the PostgreSQL cases are skipped"
+        rm -rf "$folder"
+        exit 0
+    fi
     # A cluster left by a run that was killed half-way goes first.
     if [ -f "$folder/data/postmaster.pid" ]; then
         as_server_user "$bindir/pg_ctl" -D "$folder/data" -m immediate stop >/dev/null 2>&1 || true

@@ -80,6 +80,32 @@ private Q_SLOTS:
         QCOMPARE(second->data->TabCadenza->recordCount(), 7);
     }
 
+    void switchingBetweenAFileAndTheServerIsRemembered()
+    {
+        ArchiveFixture pc; // starts on the default file archive
+        const QString file = pc.data->archivioInUso();
+        pc.data->ApriArchivio(u"  "_s + m_address);
+        QCOMPARE(pc.data->archivioInUso(), m_address);
+        QCOMPARE(pc.data->Connessione->engine().driverName(), u"QPSQL"_s);
+        QCOMPARE(pc.data->TabCadenza->recordCount(), 7);
+
+        // Refused addresses leave the server archive open and the
+        // configuration as it was.
+        QFile config(pc.data->configFile());
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray before = config.readAll();
+        config.close();
+        for (const QString &refused : QStringList{u"postgresql://postgres:segreta@localhost/db"_s, m_address + u"_missing"_s})
+            QVERIFY_THROWS_EXCEPTION(Error, pc.data->ApriArchivio(refused));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(config.readAll(), before);
+        QVERIFY(pc.data->TabMovimenti->isOpen());
+
+        pc.data->ApriArchivio(file);
+        QCOMPARE(pc.data->archivioInUso(), file);
+        QCOMPARE(pc.data->Connessione->engine().driverName(), u"QSQLITE"_s);
+    }
+
     void databasesThatAreNotOursAreRefusedUntouched_data()
     {
         QTest::addColumn<QStringList>("statements");

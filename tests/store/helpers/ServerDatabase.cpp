@@ -44,6 +44,7 @@ bool runOn(const QString &base, const QString &database, const QStringList &stat
         db.setDatabaseName(address.database);
         ok = db.open();
         QSqlQuery q(db);
+        ok = ok && q.exec(u"SET client_min_messages = warning"_s); // no notice for every table dropped
         for (const QString &statement : statements) {
             if (!ok)
                 break;
