@@ -189,7 +189,8 @@ private Q_SLOTS:
             admin.setDataSource(address);
             admin.open();
             exec(admin.database(), u"DROP ROLE IF EXISTS tl_password_user"_s);
-            QVERIFY(exec(admin.database(), u"CREATE ROLE tl_password_user LOGIN PASSWORD 'segreta'"_s));
+            QVERIFY(exec(admin.database(),
+                         u"CREATE ROLE tl_password_user LOGIN PASSWORD 'segreta' IN ROLE tl_password_users"_s));
         }
         const QString user = PostgresAddress::parse(address).user;
         QString asUser = address;

@@ -55,12 +55,14 @@ start)
     fi
     as_server_user "$bindir/initdb" -D "$folder/data" -A trust -E UTF8 --locale=C.UTF-8 >"$folder/initdb.log" 2>&1 \
         || { cat "$folder/initdb.log" >&2; exit 1; }
-    # One role must give a password, so the password dialog is tried for real.
-    { echo "local all tl_password_user scram-sha-256"; cat "$folder/data/pg_hba.conf"; } >"$folder/pg_hba.conf"
+    # Members of one group must give a password, so that asking for it is
+    # tried for real; every other user gets in on the socket.
+    { echo "local all +tl_password_users scram-sha-256"; cat "$folder/data/pg_hba.conf"; } >"$folder/pg_hba.conf"
     cp "$folder/pg_hba.conf" "$folder/data/pg_hba.conf"
     as_server_user "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w \
         -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off -c max_connections=40" start >/dev/null \
         || { cat "$folder/server.log" >&2; exit 1; }
+    as_server_user "$bindir/psql" -h "$folder" -d postgres -q -c "CREATE ROLE tl_password_users NOLOGIN" >/dev/null
     user=$(as_server_user id -un)
     # Clients read the server's address here: the socket's folder as the
     # host, written the way addresses carry a path.
