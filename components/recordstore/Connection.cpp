@@ -147,8 +147,15 @@ bool Connection::isOpen() const
 
 QSqlDatabase &Connection::openDatabase()
 {
-    if (m_linkLost)
-        reconnect();
+    if (m_linkLost) {
+        try {
+            reconnect();
+        } catch (const Error &) {
+            // Said once when the link broke: a refresh every half minute
+            // must not repeat it while the server is away.
+            throw SilentAbort();
+        }
+    }
     if (!isOpen())
         throw Error(QStringLiteral("L'archivio non è aperto."));
     return m_db;

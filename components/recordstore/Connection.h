@@ -36,7 +36,8 @@ public:
     const Engine &engine() const { return *m_engine; }
     QSqlDatabase &database() { return m_db; }
     // The database handle of an open connection; a clear Error otherwise.
-    // A connection whose server link broke is opened again here.
+    // A connection whose server link broke is opened again here; while that
+    // fails, SilentAbort (the break was told when it happened).
     QSqlDatabase &openDatabase();
 
     // Asked when the server wants a password (the data source and the

@@ -20,7 +20,10 @@ namespace {
 bool exec(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
-    return q.exec(sql);
+    if (q.exec(sql))
+        return true;
+    qWarning("%s", qPrintable(q.lastError().text()));
+    return false;
 }
 
 } // namespace
@@ -248,6 +251,15 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(u"si è interrotto"_s), qPrintable(e.message()));
         }
         QVERIFY(c.isLinkLost());
+        // While the server stays away, trying again is not told again.
+        const QString database = PostgresAddress::parse(address).database;
+        Connection server; // a database may not be closed from inside it
+        server.setDataSource(address.left(address.lastIndexOf(u'/') + 1) + u"postgres"_s);
+        server.open();
+        QVERIFY(exec(server.database(), u"ALTER DATABASE %1 ALLOW_CONNECTIONS false"_s.arg(database)));
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, notes.post());
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, notes.refresh());
+        QVERIFY(exec(server.database(), u"ALTER DATABASE %1 ALLOW_CONNECTIONS true"_s.arg(database)));
         // What was typed is still there, and saving again goes through.
         QCOMPARE(notes.asText(u"Body"_s), u"scritta"_s);
         notes.post();
