@@ -2,6 +2,7 @@
 
 #include "components/Errors.h"
 #include "components/recordstore/Connection.h"
+#include "components/recordstore/PostgresAddress.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -156,11 +157,13 @@ void verifyArchive(Connection &connection)
     QSqlDatabase &db = connection.openDatabase();
     const Engine &engine = connection.engine();
     const QString file = connection.dataSource();
+    // A file on this PC, or a database on a server; either is left as it was.
+    const QString what = PostgresAddress::isAddress(file) ? u"Il database"_s : u"Il file"_s;
     const qint64 appId = engine.applicationId(db);
     if (appId != 0 && appId != ApplicationId)
-        throw Error(QStringLiteral("Il file «%1» è un database di un altro programma, non un archivio "
-                                   "delle scadenze. Il file non è stato modificato.")
-                        .arg(file));
+        throw Error(QStringLiteral("%1 «%2» è un database di un altro programma, non un archivio "
+                                   "delle scadenze. %1 non è stato modificato.")
+                        .arg(what, file));
     const int version = engine.schemaVersion(db);
     if (version > Version)
         throw Error(QStringLiteral("L'archivio «%1» è stato creato da una versione più recente del "
@@ -174,16 +177,21 @@ void verifyArchive(Connection &connection)
             return name.compare(table.name, Qt::CaseInsensitive) == 0;
         });
         if (stored == tables.cend())
-            throw Error(QStringLiteral("Il file «%1» non è un archivio delle scadenze: manca la tabella "
-                                       "«%2». Il file non è stato modificato.")
-                            .arg(file, table.name));
+            throw Error(QStringLiteral("%1 «%2» non è un archivio delle scadenze: manca la tabella "
+                                       "«%3». %1 non è stato modificato.")
+                            .arg(what, file, table.name));
         // By the name the database gives it: a server folds our names to lower case.
         const QSqlRecord columns = db.record(*stored);
+        QStringList needed;
         for (const FieldDef &f : table.fields)
-            if (columns.indexOf(f.name) < 0)
-                throw Error(QStringLiteral("Il file «%1» non è un archivio delle scadenze: nella tabella "
-                                           "«%2» manca la colonna «%3». Il file non è stato modificato.")
-                                .arg(file, table.name, f.name));
+            needed << f.name;
+        if (engine.keepsRowVersions() && !table.versionField.isEmpty())
+            needed << table.versionField;
+        for (const QString &column : std::as_const(needed))
+            if (columns.indexOf(column) < 0)
+                throw Error(QStringLiteral("%1 «%2» non è un archivio delle scadenze: nella tabella "
+                                           "«%3» manca la colonna «%4». %1 non è stato modificato.")
+                                .arg(what, file, table.name, column));
     }
 }
 

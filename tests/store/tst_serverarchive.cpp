@@ -117,6 +117,9 @@ private Q_SLOTS:
         QTest::newRow("a newer archive")
             << QStringList{u"UPDATE recordstore_stamps SET value = value + 1 WHERE name = 'schema_version'"_s}
             << u"versione più recente"_s;
+        QTest::newRow("our archive without its row versions")
+            << QStringList{u"ALTER TABLE Destinatari DROP COLUMN Versione"_s}
+            << u"Il database «%1» non è un archivio delle scadenze: nella tabella «Destinatari» manca la colonna «Versione»"_s;
         QTest::newRow("our archive with a table more")
             << QStringList{u"CREATE TABLE fatture (id INTEGER)"_s} << u"(fatture)"_s;
     }
@@ -125,6 +128,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, statements);
         QFETCH(QString, expected);
+        expected.replace(u"%1"_s, m_address);
         {
             Connection setup;
             setup.setDataSource(m_address);
