@@ -27,19 +27,24 @@ using namespace Qt::StringLiterals;
 namespace {
 
 
-// Connecting and reading every deadline into the shared cursor, as a start-up does.
-void LoadDeadlines(benchmark::State &state)
+// Connecting to `archive` and reading every deadline into the shared cursor,
+// as a start-up does.
+void timeLoading(benchmark::State &state, const QString &archive)
 {
-    const BenchArchive &archive = BenchArchive::get(int(state.range(0)));
     for (auto _ : state) {
         Connection c;
-        c.setDataSource(archive.path);
+        c.setDataSource(archive);
         c.open();
         TableCursor movimenti(&c, Schema::movimenti());
         movimenti.open();
         benchmark::DoNotOptimize(movimenti.recordCount());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void LoadDeadlines(benchmark::State &state)
+{
+    timeLoading(state, BenchArchive::get(int(state.range(0))).path);
 }
 BENCHMARK(LoadDeadlines)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -52,15 +57,7 @@ void LoadDeadlinesOnServer(benchmark::State &state)
         state.SkipWithError(qPrintable(whyNot));
         return;
     }
-    for (auto _ : state) {
-        Connection c;
-        c.setDataSource(archive->path);
-        c.open();
-        TableCursor movimenti(&c, Schema::movimenti());
-        movimenti.open();
-        benchmark::DoNotOptimize(movimenti.recordCount());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    timeLoading(state, archive->path);
 }
 BENCHMARK(LoadDeadlinesOnServer)->Arg(100000)->Unit(benchmark::kMillisecond);
 

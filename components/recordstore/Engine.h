@@ -41,8 +41,9 @@ public:
     virtual void setSchemaVersion(QSqlDatabase &db, int version) const = 0;
 
     // Values as the engine stores them, and back (see FieldType for the
-    // in-memory side).
-    virtual QVariant toStorage(FieldType type, const QVariant &value) const = 0;
+    // in-memory side). By default what every engine can take in: dates as
+    // ISO text, currency as integer ten-thousandths, booleans 0/1.
+    virtual QVariant toStorage(FieldType type, const QVariant &value) const;
     virtual QVariant fromStorage(FieldType type, const QVariant &stored) const = 0;
 
     virtual QString createTableSql(const TableDef &table) const = 0;

@@ -187,29 +187,10 @@ void PostgresEngine::setSchemaVersion(QSqlDatabase &db, int version) const
     setStamp(db, u"schema_version"_s, version);
 }
 
-QVariant PostgresEngine::toStorage(FieldType type, const QVariant &value) const
-{
-    if (!value.isValid() || value.isNull())
-        return type == FieldType::Boolean ? QVariant(0) : QVariant();
-    switch (type) {
-    case FieldType::Integer:
-        return QVariant(value.toLongLong());
-    // Text the server reads as its own DATE and TIMESTAMP: the driver would
-    // turn a QDateTime into UTC, which a TIMESTAMP column keeps as it is.
-    case FieldType::Date:
-        return QVariant(value.toDate().toString(Qt::ISODate));
-    case FieldType::DateTime:
-        return QVariant(value.toDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s));
-    case FieldType::Currency:
-        return QVariant(value.value<Currency>().units());
-    case FieldType::Boolean:
-        return QVariant(value.toBool() ? 1 : 0);
-    case FieldType::Text:
-        return QVariant(value.toString());
-    }
-    return value;
-}
-
+// Values go to the server as Engine::toStorage makes them: the server reads
+// ISO text as its own DATE and TIMESTAMP (the driver would turn a QDateTime
+// into UTC, which a TIMESTAMP column keeps as it is). They come back as the
+// driver types them.
 QVariant PostgresEngine::fromStorage(FieldType type, const QVariant &stored) const
 {
     if (stored.isNull())
