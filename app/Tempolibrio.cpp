@@ -29,7 +29,7 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
     HomePage->setActivationTracker(tracker);
     Calendario = new FinestraCalendario(HomePage);
     Calendario->setWindowFlag(Qt::Window);
-    tracker->watch(Calendario);
+    Calendario->setActivationTracker(tracker);
     HomePage->setCalendario(Calendario);
 
     DataModule1 = new ModuloDati(programFolder, HomePage);

@@ -227,7 +227,7 @@ QSize MonthCalendar::sizeHint() const
     const int cellHeight = fm.height() + 10;
     const Areas fixed = areas();
     const int strip = fixed.footer.isEmpty() ? 0 : fixed.footer.height() + Margin;
-    return {qMax(Columns * cellWidth, fixed.footer.width()) + 2 * Margin,
+    return {qMax(Columns * cellWidth, fixed.footer.width()) + 2 * Margin + weekNumberWidth(),
             fixed.grid.top() + Rows * cellHeight + Margin + strip};
 }
 
@@ -238,8 +238,28 @@ QSize MonthCalendar::minimumSizeHint() const
     const int cellHeight = fm.height() + 2;
     const Areas fixed = areas();
     const int strip = fixed.footer.isEmpty() ? 0 : fixed.footer.height() + Margin;
-    return {qMax(Columns * cellWidth, fixed.footer.width()) + 2 * Margin,
+    return {qMax(Columns * cellWidth, fixed.footer.width()) + 2 * Margin + weekNumberWidth(),
             fixed.grid.top() + Rows * cellHeight + Margin + strip};
+}
+
+void MonthCalendar::setWeekNumbersShown(bool shown)
+{
+    m_weekNumbers = shown;
+    updateGeometry();
+    update();
+}
+
+void MonthCalendar::setBoldDays(std::set<QDate> days)
+{
+    if (days == m_bold)
+        return;
+    m_bold = std::move(days);
+    update();
+}
+
+int MonthCalendar::weekNumberWidth() const
+{
+    return m_weekNumbers ? fontMetrics().horizontalAdvance(u"88"_s) + 8 : 0;
 }
 
 void MonthCalendar::paintEvent(QPaintEvent *)
@@ -312,7 +332,21 @@ void MonthCalendar::paintEvent(QPaintEvent *)
             painter.drawRect(box.adjusted(2, 2, -3, -3));
         }
         painter.setPen(dayColour);
+        const bool bold = m_bold.count(day) > 0;
+        if (bold)
+            painter.setFont(titleFont);
         painter.drawText(box, Qt::AlignCenter, QString::number(day.day()));
+        if (bold)
+            painter.setFont(font());
+    }
+    if (!areas.weekNumbers.isEmpty()) {
+        painter.setPen(mix(text, base, 0.45));
+        for (int row = 0; row < Rows; ++row) {
+            QRect cell = cellRect(areas.grid, row * Columns);
+            cell.setLeft(areas.weekNumbers.left());
+            cell.setRight(areas.weekNumbers.right());
+            painter.drawText(cell, Qt::AlignCenter, QString::number(start.addDays(row * Columns + 3).weekNumber()));
+        }
     }
 }
 
@@ -483,12 +517,15 @@ MonthCalendar::Areas MonthCalendar::areas() const
     const int lineHeight = fontMetrics().height();
     Areas areas;
     areas.header = QRect(0, 0, width(), lineHeight + 8);
-    areas.weekdays = QRect(Margin, areas.header.bottom() + 1, width() - 2 * Margin, lineHeight + 4);
+    const int left = Margin + weekNumberWidth();
+    areas.weekdays = QRect(left, areas.header.bottom() + 1, width() - Margin - left, lineHeight + 4);
     // One pixel under the day names for the rule.
     const int gridTop = areas.weekdays.bottom() + 2;
     const QSize footer = footerSize();
     const int strip = footer.isEmpty() ? 0 : footer.height() + Margin;
-    areas.grid = QRect(Margin, gridTop, width() - 2 * Margin, qMax(0, height() - gridTop - Margin - strip));
+    areas.grid = QRect(left, gridTop, width() - Margin - left, qMax(0, height() - gridTop - Margin - strip));
+    if (m_weekNumbers)
+        areas.weekNumbers = QRect(Margin, gridTop, weekNumberWidth() - 2, areas.grid.height());
     if (!footer.isEmpty())
         areas.footer = QRect(width() - Margin - footer.width(), areas.grid.bottom() + 1 + Margin, footer.width(),
                              footer.height());

@@ -64,6 +64,12 @@ public:
     void setFooterWidget(QWidget *widget);
     QWidget *footerWidget() const { return m_footer; }
 
+    // A column of ISO week numbers at the left of the days.
+    void setWeekNumbersShown(bool shown);
+    bool weekNumbersShown() const { return m_weekNumbers; }
+    // Days written in bold (days holding something, say).
+    void setBoldDays(std::set<QDate> days);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -90,6 +96,7 @@ private:
     struct Areas
     {
         QRect header;
+        QRect weekNumbers; // empty unless shown
         QRect weekdays;
         QRect grid;
         QRect footer; // empty without a footer widget
@@ -100,6 +107,7 @@ private:
     QDate dayAtClamped(const QPoint &pos) const;
     bool isOnGrid(const QDate &day) const;
     QSize footerSize() const;
+    int weekNumberWidth() const;
     void placeButtons();
     void stepMonth(int months);
     void showMonthOf(const QDate &day);
@@ -132,4 +140,6 @@ private:
     Selection m_pressResult;
 
     int m_wheelDelta = 0;
+    bool m_weekNumbers = false;
+    std::set<QDate> m_bold;
 };

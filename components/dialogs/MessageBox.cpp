@@ -79,6 +79,24 @@ Answer question(QWidget *parent, const QString &text, const QString &caption)
     return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
+Answer questionWithCancel(QWidget *parent, const QString &text, const QString &caption)
+{
+    const QString title = captionOr(caption);
+    if (state().on) {
+        state().shown.append({Kind::Question, title, text});
+        return state().answers.isEmpty() ? Answer::Cancel : state().answers.takeFirst();
+    }
+    switch (show(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                 QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 void setTestMode(bool on)
 {
     state() = TestState{on, {}, {}};

@@ -10,7 +10,7 @@ class QWidget;
 // and questions take their answers from a queue.
 namespace MessageBox {
 
-enum class Answer { Yes, No };
+enum class Answer { Yes, No, Cancel };
 
 enum class Kind { Information, Notice, Error, Question };
 
@@ -29,6 +29,9 @@ void information(QWidget *parent, const QString &text, const QString &caption = 
 void notice(QWidget *parent, const QString &text, const QString &caption = {});
 void error(QWidget *parent, const QString &text, const QString &caption = {});
 Answer question(QWidget *parent, const QString &text, const QString &caption = {});
+// Yes, No or Cancel; closing the box counts as Cancel. In test mode an empty
+// queue answers Cancel, the answer that changes nothing.
+Answer questionWithCancel(QWidget *parent, const QString &text, const QString &caption = {});
 
 // Switching test mode on or off forgets what was recorded and queued.
 void setTestMode(bool on);

@@ -40,4 +40,6 @@ struct Appointment
     bool isAllDay() const { return options & AllDay; }
     bool hasReminder() const { return options & ReminderOn; }
     void setOption(Option option, bool on) { options = on ? (options | option) : (options & ~option); }
+
+    bool operator==(const Appointment &) const = default;
 };

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "components/scheduler/Appointment.h"
+#include "components/scheduler/SchedulerStorage.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+
+// Shows one appointment for editing: subject, place, start and end, all-day,
+// show-as state, label, resource, reminder and description. Accepted, it
+// holds the edited appointment, or a request to delete it; it never writes
+// anything itself.
+class AppointmentDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    AppointmentDialog(const Appointment &appointment, bool isNew, const QList<SchedulerResource> &resources,
+                      QWidget *parent = nullptr);
+
+    Appointment appointment() const;
+    bool deleteRequested() const { return m_deleteRequested; }
+    bool isModified() const { return appointment() != m_original || m_typedLeadTime; }
+
+    // A lead time as the user types it ("15 minuti", "2 ore", "1 giorno"), in
+    // minutes; -1 when it cannot be read.
+    static int parseLeadTime(const QString &text);
+    static QString leadTimeText(int minutes);
+
+    // Tells whether an appointment as edited overlaps another one; while it
+    // does, a notice shows at the top.
+    void setConflictCheck(std::function<bool(const Appointment &)> check);
+    bool showsConflict() const;
+
+    // The OK button's work: checks, then accepts; false when it refused.
+    bool save();
+    void requestDelete();
+
+public Q_SLOTS:
+    void reject() override;
+
+private:
+    void build(const QList<SchedulerResource> &resources);
+    void load(const Appointment &appointment);
+    void updateTitle();
+    void updateAllDay();
+    void updateConflict();
+
+    Appointment m_original;
+    bool m_isNew;
+    bool m_deleteRequested = false;
+    bool m_typedLeadTime = false;
+    QLineEdit *m_subject;
+    QLineEdit *m_location;
+    QComboBox *m_label;
+    QDateEdit *m_startDate;
+    QTimeEdit *m_startTime;
+    QDateEdit *m_finishDate;
+    QTimeEdit *m_finishTime;
+    QCheckBox *m_allDay;
+    QComboBox *m_state;
+    QComboBox *m_resource;
+    QCheckBox *m_reminder;
+    QComboBox *m_leadTime;
+    QPlainTextEdit *m_description;
+    QPushButton *m_delete;
+    QLabel *m_conflict;
+    std::function<bool(const Appointment &)> m_conflictCheck;
+};

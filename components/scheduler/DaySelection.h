@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+
+// Day arithmetic of a scheduler's selection of days: whole weeks, a month in
+// whole weeks, a selection moved to another first day.
+namespace DaySelection {
+
+QDate weekStart(const QDate &day, Qt::DayOfWeek firstDayOfWeek);
+// Every day from `from` to `to`, both included.
+QList<QDate> range(const QDate &from, const QDate &to);
+// From the start of the week holding the first day to the end of the week
+// holding the last one.
+QList<QDate> wholeWeeks(const QList<QDate> &days, Qt::DayOfWeek firstDayOfWeek);
+QList<QDate> monthInWholeWeeks(const QDate &day, Qt::DayOfWeek firstDayOfWeek);
+// The same days, as many and as far apart, starting at `first`.
+QList<QDate> shiftedTo(const QList<QDate> &days, const QDate &first);
+
+}

@@ -1,0 +1,313 @@
+#include "components/scheduler/SchedulerAccessibility.h"
+
+#include "components/scheduler/SchedulerView.h"
+
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QHash>
+#include <QLocale>
+#include <QPointer>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a child stands for, so that it keeps pointing at the same appointment
+// or cell when the view lays itself out again.
+struct ChildKey
+{
+    bool isAppointment = false;
+    qint64 appointment = 0;
+    QDateTime cell;
+    qint64 resource = 0;
+    bool allDay = false;
+
+    QString id() const
+    {
+        return isAppointment ? u"a%1"_s.arg(appointment)
+                             : u"c%1/%2/%3"_s.arg(cell.toString(Qt::ISODate)).arg(resource).arg(allDay);
+    }
+};
+
+QString timeText(const QLocale &locale, const QDateTime &start, const QDateTime &finish, bool allDay)
+{
+    const QString day = locale.toString(start.date(), QLocale::LongFormat);
+    if (allDay) {
+        const QDate last = finish.addSecs(-1).date();
+        return last > start.date() ? day + u" - "_s + locale.toString(last, QLocale::LongFormat) : day;
+    }
+    const QString end = finish.date() == start.date() ? finish.toString(u"HH:mm"_s)
+                                                      : locale.toString(finish.date(), QLocale::LongFormat) + u' '
+                                                            + finish.toString(u"HH:mm"_s);
+    return day + u' ' + start.toString(u"HH:mm"_s) + u" - "_s + end;
+}
+
+class ViewAccessible;
+
+class ChildAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    ChildAccessible(SchedulerView *view, ChildKey key) : m_view(view), m_key(std::move(key)) {}
+
+    bool isValid() const override { return m_view && (!m_key.isAppointment || m_view->itemOf(m_key.appointment) >= 0); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation) const override
+    {
+        return {};
+    }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    void setText(QAccessible::Text, const QString &) override {}
+    QAccessible::Role role() const override { return m_key.isAppointment ? QAccessible::ListItem : QAccessible::Cell; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (m_key.isAppointment) {
+            const Occurrence &o = m_view->items().at(m_view->itemOf(m_key.appointment)).occurrence;
+            if (t == QAccessible::Name)
+                return o.appointment->caption;
+            if (t == QAccessible::Description)
+                return timeText(m_view->locale(), o.start, o.finish, o.isAllDay());
+            return {};
+        }
+        const QLocale locale = m_view->locale();
+        QString name = m_key.allDay ? locale.toString(m_key.cell.date(), QLocale::LongFormat)
+                                    : locale.toString(m_key.cell.date(), QLocale::LongFormat) + u' '
+                                          + m_key.cell.toString(u"HH:mm"_s);
+        if (m_key.resource != 0 && m_view->model())
+            name += u", "_s + m_view->model()->resourceName(m_key.resource);
+        if (t == QAccessible::Name)
+            return name;
+        if (t == QAccessible::Description) {
+            const QDateTime finish = m_key.allDay ? m_key.cell.addDays(1) : m_key.cell.addSecs(m_view->minutesPerRow() * 60);
+            return timeText(locale, m_key.cell, finish, m_key.allDay);
+        }
+        return {};
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        QRect local;
+        if (m_key.isAppointment)
+            local = m_view->items().at(m_view->itemOf(m_key.appointment)).rect;
+        else if (m_key.allDay)
+            local = m_view->allDayCellRect(m_key.cell.date(), m_key.resource);
+        else
+            local = m_view->timeCellRect(m_key.cell, m_key.resource);
+        return QRect(m_view->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.focusable = true;
+        if (m_key.isAppointment)
+            s.selected = m_view->selectedAppointment() == m_key.appointment;
+        else
+            s.selected = m_view->selectedAppointment() == 0 && m_view->cellAllDay() == m_key.allDay
+                         && m_view->cellStart() <= m_key.cell && m_key.cell < m_view->cellFinish()
+                         && (m_key.resource == 0 || m_key.resource == m_view->cellResource());
+        const QRect box = rect();
+        s.invisible = box.isEmpty();
+        s.offscreen = !QRect(m_view->mapToGlobal(QPoint(0, 0)), m_view->size()).intersects(box);
+        return s;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction(), setFocusAction(), showMenuAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (!isValid())
+            return;
+        select();
+        if (action == showMenuAction()) {
+            const QRect box = rect();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, m_view->mapFromGlobal(box.center()), box.center());
+            QCoreApplication::sendEvent(m_view.data(), &event);
+        }
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    const ChildKey &key() const { return m_key; }
+
+private:
+    void select() const
+    {
+        m_view->setFocus(Qt::OtherFocusReason);
+        if (m_key.isAppointment)
+            m_view->selectAppointment(m_key.appointment);
+        else
+            m_view->selectTimeCell(m_key.cell, m_key.resource, m_key.allDay);
+    }
+
+    QPointer<SchedulerView> m_view;
+    ChildKey m_key;
+};
+
+class ViewAccessible : public QAccessibleWidget
+{
+public:
+    explicit ViewAccessible(SchedulerView *view) : QAccessibleWidget(view, QAccessible::Table)
+    {
+        QObject::connect(view, &QObject::destroyed, [ids = m_ids] {
+            for (QAccessible::Id id : ids->values())
+                QAccessible::deleteAccessibleInterface(id);
+        });
+    }
+
+    SchedulerView *view() const { return static_cast<SchedulerView *>(widget()); }
+
+    int childCount() const override { return int(view()->items().size()) + cellCount(); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const auto &items = view()->items();
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (index < items.size()) {
+            ChildKey key;
+            key.isAppointment = true;
+            key.appointment = items.at(index).occurrence.appointment->id;
+            return cached(key);
+        }
+        return cached(cellKey(index - int(items.size())));
+    }
+
+    // Worked out from the key, not by walking every child: a week of three
+    // resources holds over a thousand cells.
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *mine = dynamic_cast<const ChildAccessible *>(child);
+        if (!mine || !mine->isValid())
+            return -1;
+        const ChildKey &key = mine->key();
+        SchedulerView *v = view();
+        if (key.isAppointment)
+            return v->itemOf(key.appointment);
+        const int offset = int(v->items().size());
+        if (!isTimeGrid()) {
+            const QList<QDate> days = v->shownDays();
+            const qint64 index = days.first().daysTo(key.cell.date());
+            return index >= 0 && index < days.size() ? offset + int(index) : -1;
+        }
+        const int perColumn = rowsPerDay() + 1;
+        for (int c = 0; c < v->columns().size(); ++c) {
+            const SchedulerView::Column &column = v->columns().at(c);
+            if (column.date != key.cell.date() || column.resource != key.resource)
+                continue;
+            const QTime time = key.cell.time();
+            const int row = key.allDay ? 0 : 1 + (time.hour() * 60 + time.minute()) / v->minutesPerRow();
+            return offset + c * perColumn + row;
+        }
+        return -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint pos = view()->mapFromGlobal(QPoint(x, y));
+        const SchedulerView::Hit hit = view()->hitTest(pos);
+        if (hit.kind == SchedulerView::HitKind::Appointment)
+            return child(hit.item);
+        if (hit.kind == SchedulerView::HitKind::None)
+            return nullptr;
+        ChildKey key;
+        key.cell = hit.start;
+        key.resource = hit.resource;
+        key.allDay = hit.kind != SchedulerView::HitKind::TimeCell;
+        return cached(key);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return u"Scheduler"_s;
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    bool isTimeGrid() const
+    {
+        const auto kind = view()->kind();
+        return kind == SchedulerView::Kind::Day || kind == SchedulerView::Kind::Week;
+    }
+
+    int rowsPerDay() const { return 24 * 60 / view()->minutesPerRow(); }
+
+    // Day views: per column its all-day cell, then its time cells; month and
+    // year views: one cell per day shown.
+    int cellCount() const
+    {
+        if (!isTimeGrid())
+            return int(view()->shownDays().size());
+        return int(view()->columns().size()) * (rowsPerDay() + 1);
+    }
+
+    ChildKey cellKey(int index) const
+    {
+        SchedulerView *v = view();
+        if (!isTimeGrid())
+            return {false, 0, QDateTime(v->shownDays().at(index), QTime(0, 0)), 0, true};
+        const int perColumn = rowsPerDay() + 1;
+        const SchedulerView::Column &column = v->columns().at(index / perColumn);
+        const int row = index % perColumn;
+        if (row == 0)
+            return {false, 0, QDateTime(column.date, QTime(0, 0)), column.resource, true};
+        return {false, 0, QDateTime(column.date, QTime(0, 0).addSecs((row - 1) * v->minutesPerRow() * 60)),
+                column.resource, false};
+    }
+
+    QAccessibleInterface *cached(const ChildKey &key) const
+    {
+        const QString id = key.id();
+        if (const auto found = m_ids->constFind(id); found != m_ids->constEnd())
+            return QAccessible::accessibleInterface(*found);
+        auto *child = new ChildAccessible(view(), key);
+        m_ids->insert(id, QAccessible::registerAccessibleInterface(child));
+        return child;
+    }
+
+    // Shared with the clean-up run when the view goes.
+    std::shared_ptr<QHash<QString, QAccessible::Id>> m_ids = std::make_shared<QHash<QString, QAccessible::Id>>();
+};
+
+}
+
+namespace SchedulerAccessibility {
+
+QAccessibleInterface *factory(const QString &className, QObject *object)
+{
+    if (className == u"SchedulerView"_s && object && object->isWidgetType())
+        return new ViewAccessible(static_cast<SchedulerView *>(object));
+    return nullptr;
+}
+
+void install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+}

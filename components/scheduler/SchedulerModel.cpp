@@ -1,0 +1,207 @@
+#include "components/scheduler/SchedulerModel.h"
+
+#include "components/scheduler/SchedulerTexts.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 MinutesPerDay = 24 * 60;
+
+qint64 dayKey(const QDate &day)
+{
+    return day.toJulianDay() * MinutesPerDay;
+}
+
+// A finish at midnight belongs to the day before: an appointment that ends
+// at 00:00 does not show on the next day.
+bool touches(const Occurrence &o, qint64 fromKey, qint64 toKey)
+{
+    return o.startKey < toKey && (o.finishKey > fromKey || (o.finishKey == o.startKey && o.startKey >= fromKey));
+}
+
+Occurrence single(const Appointment &a)
+{
+    Occurrence o;
+    o.appointment = &a;
+    o.start = a.start;
+    o.finish = a.finish.isValid() && a.finish >= a.start ? a.finish : a.start;
+    o.startKey = SchedulerModel::minuteKey(o.start);
+    o.finishKey = SchedulerModel::minuteKey(o.finish);
+    return o;
+}
+
+}
+
+SchedulerModel::SchedulerModel(SchedulerStorage *storage, QObject *parent) : QAbstractTableModel(parent), m_storage(storage)
+{
+    connect(m_storage, &SchedulerStorage::reloaded, this, &SchedulerModel::reload);
+    reload();
+}
+
+qint64 SchedulerModel::minuteKey(const QDateTime &moment)
+{
+    const QTime time = moment.time();
+    return dayKey(moment.date()) + time.hour() * 60 + time.minute();
+}
+
+int SchedulerModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_appointments.size());
+}
+
+int SchedulerModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SchedulerModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Appointment &a = m_appointments.at(index.row());
+    if (role == IdRole)
+        return a.id;
+    if (role == AppointmentRole)
+        return QVariant::fromValue(index.row());
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    switch (index.column()) {
+    case CaptionColumn:
+        return a.caption;
+    case StartColumn:
+        return a.start;
+    case FinishColumn:
+        return a.finish;
+    case LocationColumn:
+        return a.location;
+    case ResourceColumn:
+        return resourceName(a.resourceId);
+    }
+    return {};
+}
+
+QVariant SchedulerModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char *const ids[] = {"scxSubject", "scxStartTime", "scxEndTime", "scxLocation", "scxResource"};
+    if (section < 0 || section >= ColumnCount)
+        return {};
+    return SchedulerTexts::text(QString::fromLatin1(ids[section])).remove(u'&');
+}
+
+int SchedulerModel::rowOf(qint64 id) const
+{
+    for (int row = 0; row < m_appointments.size(); ++row)
+        if (m_appointments.at(row).id == id)
+            return row;
+    return -1;
+}
+
+QString SchedulerModel::resourceName(qint64 id) const
+{
+    for (const SchedulerResource &r : m_resources)
+        if (r.id == id)
+            return r.name;
+    return {};
+}
+
+QList<Occurrence> SchedulerModel::occurrencesBetween(const QDate &from, const QDate &to) const
+{
+    const qint64 fromKey = dayKey(from);
+    const qint64 toKey = dayKey(to.addDays(1));
+    QList<Occurrence> result;
+    for (const Appointment &a : m_appointments) {
+        switch (a.kind) {
+        case Appointment::Kind::Single:
+        case Appointment::Kind::ChangedOccurrence: {
+            const Occurrence o = single(a);
+            if (touches(o, fromKey, toKey))
+                result.append(o);
+            break;
+        }
+        case Appointment::Kind::Pattern:
+            // Recurrence expansion plugs in here: the pattern's occurrences
+            // between the two keys, less its removed and changed ones.
+        case Appointment::Kind::RemovedOccurrence:
+            break;
+        }
+    }
+    std::stable_sort(result.begin(), result.end(), [](const Occurrence &l, const Occurrence &r) {
+        return l.startKey != r.startKey ? l.startKey < r.startKey : l.finishKey > r.finishKey;
+    });
+    return result;
+}
+
+std::set<QDate> SchedulerModel::busyDays(const QDate &from, const QDate &to) const
+{
+    std::set<QDate> days;
+    for (const Occurrence &o : occurrencesBetween(from, to)) {
+        QDate last = o.finish.date();
+        if (o.finish.time() == QTime(0, 0) && o.finishKey > o.startKey)
+            last = last.addDays(-1);
+        for (QDate d = std::max(o.start.date(), from); d <= last && d <= to; d = d.addDays(1))
+            days.insert(d);
+    }
+    return days;
+}
+
+bool SchedulerModel::overlapsAnother(const Appointment &appointment) const
+{
+    const Occurrence edited = single(appointment);
+    const QDate last = appointment.finish.isValid() ? std::max(appointment.finish.date(), appointment.start.date())
+                                                    : appointment.start.date();
+    for (const Occurrence &o : occurrencesBetween(appointment.start.date(), last)) {
+        const qint64 resource = o.appointment->resourceId;
+        const bool sameResource = resource == 0 || appointment.resourceId == 0 || resource == appointment.resourceId;
+        if (o.appointment->id != appointment.id && sameResource && o.startKey < edited.finishKey
+            && edited.startKey < o.finishKey)
+            return true;
+    }
+    return false;
+}
+
+qint64 SchedulerModel::addAppointment(Appointment appointment)
+{
+    appointment.id = m_storage->insertAppointment(appointment);
+    const int row = int(m_appointments.size());
+    beginInsertRows({}, row, row);
+    m_appointments.append(appointment);
+    endInsertRows();
+    return appointment.id;
+}
+
+void SchedulerModel::changeAppointment(const Appointment &appointment)
+{
+    const int row = rowOf(appointment.id);
+    if (row < 0)
+        return;
+    m_storage->updateAppointment(appointment);
+    m_appointments[row] = appointment;
+    Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void SchedulerModel::removeAppointment(qint64 id)
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return;
+    m_storage->removeAppointment(id);
+    beginRemoveRows({}, row, row);
+    m_appointments.removeAt(row);
+    endRemoveRows();
+}
+
+void SchedulerModel::reload()
+{
+    beginResetModel();
+    m_appointments = m_storage->loadAppointments();
+    m_resources = m_storage->loadResources();
+    endResetModel();
+    Q_EMIT resourcesChanged();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "components/scheduler/Appointment.h"
+#include "components/scheduler/SchedulerStorage.h"
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QList>
+
+#include <set>
+
+// One appearance of an appointment on the calendar. For a single appointment
+// it is the appointment itself; an occurrence of a recurring pattern points
+// at the pattern with its own start and finish.
+struct Occurrence
+{
+    const Appointment *appointment = nullptr;
+    QDateTime start;
+    QDateTime finish;
+    int recurrenceIndex = -1;
+    // Minutes since the Julian epoch in local time: quick to compare, no
+    // time-zone work on every comparison.
+    qint64 startKey = 0;
+    qint64 finishKey = 0;
+
+    bool isAllDay() const { return appointment->isAllDay(); }
+};
+
+// The appointments and resources of a scheduler, one row per stored
+// appointment. Views ask it for the occurrences within the days they show;
+// every change goes to the storage first and reaches the rows only once it
+// was written.
+class SchedulerModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { CaptionColumn, StartColumn, FinishColumn, LocationColumn, ResourceColumn, ColumnCount };
+    enum Role { IdRole = Qt::UserRole + 1, AppointmentRole };
+
+    explicit SchedulerModel(SchedulerStorage *storage, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const Appointment &appointment(int row) const { return m_appointments.at(row); }
+    int rowOf(qint64 id) const; // -1 when unknown
+    const QList<SchedulerResource> &resources() const { return m_resources; }
+    QString resourceName(qint64 id) const;
+
+    // Everything that shows on any of the days `from` to `to`, in order of
+    // start. This is the one place where recurring patterns are to be
+    // expanded into their occurrences.
+    QList<Occurrence> occurrencesBetween(const QDate &from, const QDate &to) const;
+    // The days from `from` to `to` on which something is booked.
+    std::set<QDate> busyDays(const QDate &from, const QDate &to) const;
+
+    // Whether another appointment of the same resource (or of none) takes
+    // up some of the same time.
+    bool overlapsAnother(const Appointment &appointment) const;
+
+    // Each writes to the storage at once; a refusal throws and changes nothing here.
+    qint64 addAppointment(Appointment appointment);
+    void changeAppointment(const Appointment &appointment);
+    void removeAppointment(qint64 id);
+
+    // Reads everything again from the storage.
+    void reload();
+
+    static qint64 minuteKey(const QDateTime &moment);
+
+Q_SIGNALS:
+    void resourcesChanged();
+
+private:
+    SchedulerStorage *m_storage;
+    QList<Appointment> m_appointments;
+    QList<SchedulerResource> m_resources;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "components/scheduler/Appointment.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// A person or thing appointments can be booked for.
+struct SchedulerResource
+{
+    qint64 id = 0;
+    QString name;
+};
+
+// Where the scheduler's appointments and resources live. The model reads and
+// writes through this alone, so the views work the same on any store; each
+// change is written at once, and a failure throws (the model then stays as
+// it was).
+class SchedulerStorage : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual QList<Appointment> loadAppointments() const = 0;
+    virtual QList<SchedulerResource> loadResources() const = 0;
+    // Returns the identifier the store gave the new appointment.
+    virtual qint64 insertAppointment(const Appointment &appointment) = 0;
+    virtual void updateAppointment(const Appointment &appointment) = 0;
+    virtual void removeAppointment(qint64 id) = 0;
+
+Q_SIGNALS:
+    // The stored rows were read again from outside (a refresh): everything
+    // the model holds must be read anew.
+    void reloaded();
+};

@@ -1,0 +1,227 @@
+#pragma once
+
+#include "components/scheduler/SchedulerModel.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QMenu;
+class QScrollBar;
+
+// The drawn calendar of a scheduler: a time grid of days (day and week
+// views), a grid of whole weeks (month view) or twelve month strips (year
+// view). It holds the selected days, the selected time cell and the selected
+// appointment, and carries out every edit through the model, so each change
+// is stored at once. Resources on show split each day of the time grid into
+// one column per resource, under the day's header; appointments without a
+// resource show in every column.
+class SchedulerView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { Day, Week, Month, Year };
+    Q_ENUM(Kind)
+
+    enum class HitKind { None, Appointment, TimeCell, AllDayCell, Day };
+    struct Hit
+    {
+        HitKind kind = HitKind::None;
+        int item = -1;  // into items()
+        int edge = 0;   // -1 on an appointment's top edge, 1 on its bottom edge
+        QDateTime start; // the cell's, or the day's at 00:00
+        qint64 resource = 0;
+    };
+    // An appointment's box as drawn.
+    struct Item
+    {
+        Occurrence occurrence;
+        QRect rect;
+        qint64 column = -1; // time grid: the column it was laid out in
+    };
+    // A column of the time grid: one day, for one resource when resources show.
+    struct Column
+    {
+        QDate date;
+        qint64 resource = 0;
+        QString resourceName;
+        int left = 0;
+        int width = 0;
+    };
+
+    explicit SchedulerView(QWidget *parent = nullptr);
+    ~SchedulerView() override;
+
+    void setModel(SchedulerModel *model);
+    SchedulerModel *model() const { return m_model; }
+
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind);
+    // Sorted, never empty.
+    const QList<QDate> &selectedDays() const { return m_days; }
+    void setSelectedDays(QList<QDate> days);
+    QDate firstShownDay() const;
+    QDate lastShownDay() const;
+    // The days the grid shows: the selected days in the day view, a week, whole weeks or a year.
+    QList<QDate> shownDays() const;
+
+    // The resources whose columns show; none means one column per day.
+    void setShownResources(const QList<SchedulerResource> &resources);
+    const QList<SchedulerResource> &shownResources() const { return m_resources; }
+
+    // One time cell (an all-day cell when `allDay`) becomes the selection.
+    void selectTimeCell(const QDateTime &start, qint64 resource = 0, bool allDay = false);
+    QDateTime cellStart() const { return m_cellStart; }
+    QDateTime cellFinish() const { return m_cellFinish; }
+    qint64 cellResource() const { return m_cellResource; }
+    bool cellAllDay() const { return m_cellAllDay; }
+    qint64 selectedAppointment() const { return m_selectedId; }
+    void selectAppointment(qint64 id);
+
+    // The year view shows the whole year, or the half-year or quarter of the first selected day.
+    int yearMonths() const { return m_yearMonths; }
+    void setYearMonths(int months); // 12, 6 or 3
+
+    int minutesPerRow() const { return m_minutesPerRow; }
+    void setMinutesPerRow(int minutes);
+    void scrollToTime(const QTime &time);
+    // Working time shaded on the time grid, Monday to Friday.
+    static QTime workStart() { return QTime(8, 0); }
+    static QTime workFinish() { return QTime(17, 0); }
+
+    const QList<Item> &items() const { return m_items; }
+    const QList<Column> &columns() const { return m_columns; }
+    int itemOf(qint64 id) const; // first box of the appointment, -1 when not drawn
+    // The cell's box on screen; null when it is not shown.
+    QRect timeCellRect(const QDateTime &start, qint64 resource = 0) const;
+    QRect allDayCellRect(const QDate &day, qint64 resource = 0) const;
+    QRect dayRect(const QDate &day) const; // month and year views
+    QDate dayAt(const QPoint &pos) const;   // month and year views; invalid elsewhere
+    QRect timeArea() const;
+    Hit hitTest(const QPoint &pos) const;
+    // Appointments a day holds beyond the room of its month cell.
+    int hiddenCount(const QDate &day) const { return m_hidden.value(day); }
+
+    // Editing; every change is written at once and a refusal is shown.
+    void beginTyping(const QString &text);
+    QLineEdit *inlineEditor() const { return m_editor; }
+    void newAppointment(bool allDay);
+    void openAppointment(qint64 id);
+    void deleteAppointment(qint64 id);
+    void setAppointmentState(qint64 id, int state);
+    void setAppointmentLabel(qint64 id, int label);
+    void reschedule(qint64 id, const QDateTime &start, const QDateTime &finish, qint64 resource);
+    void goToDate();
+    void goToToday();
+
+    QMenu *createCellMenu();
+    QMenu *createAppointmentMenu(qint64 id);
+
+Q_SIGNALS:
+    void selectedDaysChanged();
+    void kindChanged();
+    // The boxes and cells were laid out anew (accessibility follows this).
+    void laidOut();
+    void selectionChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class DragMode { None, Move, ResizeStart, ResizeFinish, Cells };
+    struct Drag
+    {
+        DragMode mode = DragMode::None;
+        QPoint origin;
+        bool moved = false;
+        Appointment appointment;
+        Hit pressed;
+        QDateTime start;
+        QDateTime finish;
+        qint64 resource = 0;
+    };
+
+    Qt::DayOfWeek firstDayOfWeek() const;
+    bool isTimeGrid() const { return m_kind == Kind::Day || m_kind == Kind::Week; }
+    void relayout();
+    void layoutTimeGrid();
+    void layoutMonth();
+    void layoutYear();
+    void placeTimedItems(int column, const QList<Occurrence> &occurrences);
+    void placeAllDayItems(const QList<Occurrence> &occurrences);
+    bool showsIn(const Occurrence &o, const Column &column) const;
+    int rowsPerDay() const { return 24 * 60 / m_minutesPerRow; }
+    int rowTop(int row) const;
+    // The column under x, or -1.
+    int columnAt(int x) const;
+    // The time of the row under y (snapped to the grid), clamped to the day.
+    QTime timeAt(int y) const;
+    QRect monthCellRect(int index) const;
+    QRect yearCellRect(int month, int day) const;
+    QDate firstYearMonth() const;
+    QRect boxFor(const QDateTime &start, const QDateTime &finish, qint64 resource) const;
+
+    void paintTimeGrid(QPainter &painter);
+    void paintMonth(QPainter &painter);
+    void paintYear(QPainter &painter);
+    void paintItem(QPainter &painter, const Item &item, bool timed) const;
+    void paintDragPreview(QPainter &painter) const;
+
+    void pressAt(const QPoint &pos, Qt::KeyboardModifiers modifiers);
+    void dragTo(const QPoint &pos);
+    void finishDrag();
+    void commitTyping();
+    void dropTyping();
+    Appointment newAppointmentAtCell(bool allDay) const;
+    void showDialog(Appointment appointment, bool isNew);
+    // Reads the appointment, lets `change` alter it and writes it back.
+    void changeAppointment(qint64 id, const std::function<void(Appointment &)> &change);
+    void moveCellSelection(int rows);
+    void moveCellSideways(int steps);
+
+    QPointer<SchedulerModel> m_model;
+    Kind m_kind = Kind::Day;
+    QList<QDate> m_days;
+    QList<SchedulerResource> m_resources;
+    QDateTime m_cellStart;
+    QDateTime m_cellFinish;
+    qint64 m_cellResource = 0;
+    bool m_cellAllDay = false;
+    qint64 m_selectedId = 0;
+    int m_minutesPerRow = 30;
+    int m_yearMonths = 12;
+
+    QScrollBar *m_scroll;
+    QLineEdit *m_editor = nullptr;
+    Drag m_drag;
+
+    // Laid out by relayout().
+    QList<Item> m_items;
+    QList<Column> m_columns;
+    QHash<QDate, int> m_hidden;
+    QList<Occurrence> m_occurrences;
+    std::set<QDate> m_busy;
+    int m_headerHeight = 0;
+    int m_rulerWidth = 0;
+    int m_rowHeight = 0;
+    int m_lineHeight = 0;
+    int m_allDayTop = 0;
+    int m_allDayHeight = 0;
+    int m_timeTop = 0;
+    int m_weeks = 0;
+};

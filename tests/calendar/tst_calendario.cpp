@@ -1,0 +1,391 @@
+#include "ArchiveFixture.h"
+#include "calendar/FinestraCalendario.h"
+#include "components/app/ActivationTracker.h"
+#include "components/calendar/MonthCalendar.h"
+#include "components/dialogs/MessageBox.h"
+#include "components/scheduler/Scheduler.h"
+#include "components/scheduler/SchedulerModel.h"
+#include "components/scheduler/SchedulerView.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate Today(2026, 12, 16);
+
+QDateTime at(const QDate &day, int hour, int minute = 0)
+{
+    return QDateTime(day, QTime(hour, minute));
+}
+
+void send(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// Presses at `from`, moves in two steps and lets go at `to`.
+void drag(QWidget *widget, const QPoint &from, const QPoint &to)
+{
+    send(widget, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(widget, QEvent::MouseMove, (from + to) / 2 + QPoint(0, 1), Qt::LeftButton);
+    send(widget, QEvent::MouseMove, to, Qt::LeftButton);
+    send(widget, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+}
+
+// The calendar window on a real archive: its view buttons, its return to
+// today, edits made in the scheduler landing in Events, and the refresh.
+class TestCalendario : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ArchiveFixture> m_archive;
+    std::unique_ptr<FinestraCalendario> m_window;
+
+    SchedulerView *view() const { return m_window->scheduler()->view(); }
+
+    void press(const QString &caption)
+    {
+        for (QAbstractButton *button : m_window->findChildren<QAbstractButton *>()) {
+            if (button->text() == caption) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        QFAIL(qPrintable(u"no button "_s + caption));
+    }
+
+    QAction *menuItem(const QString &text) const
+    {
+        for (QAction *action : m_window->findChildren<QAction *>())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
+    // The rows of Events as "caption|start|finish|resource".
+    QStringList storedEvents() const
+    {
+        QSqlQuery q(m_archive->data->Connessione->database());
+        if (!q.exec(u"SELECT Caption, Start, Finish, ResourceID FROM Events ORDER BY ID"_s))
+            return {q.lastError().text()};
+        QStringList rows;
+        while (q.next())
+            rows << u"%1|%2|%3|%4"_s.arg(q.value(0).toString(), q.value(1).toDateTime().toString(Qt::ISODate),
+                                         q.value(2).toDateTime().toString(Qt::ISODate), q.value(3).toString());
+        return rows;
+    }
+
+    QPoint centreOf(qint64 id) const
+    {
+        const int item = view()->itemOf(id);
+        return item >= 0 ? view()->items().at(item).rect.center() : QPoint(-1, -1);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_archive = std::make_unique<ArchiveFixture>(at(Today, 10));
+        m_window = std::make_unique<FinestraCalendario>();
+        m_window->setDataModule(m_archive->data.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_archive.reset();
+    }
+
+    void viewButtons_data()
+    {
+        QTest::addColumn<QList<QDate>>("before");
+        QTest::addColumn<int>("kindBefore");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QList<QDate>>("after");
+        QTest::addColumn<int>("kind");
+        using K = SchedulerView::Kind;
+        const QList<QDate> march31{QDate(2026, 3, 31)};
+        QList<QDate> marchWeeks;
+        for (QDate d(2026, 2, 23); d <= QDate(2026, 4, 5); d = d.addDays(1))
+            marchWeeks << d;
+        const QList<QDate> threeDays{QDate(2026, 12, 9), QDate(2026, 12, 10), QDate(2026, 12, 11)};
+        QTest::newRow("Mese from 31 March") << march31 << int(K::Day) << u"Mese"_s << marchWeeks << int(K::Month);
+        QTest::newRow("Giorni keeps the first of several days")
+            << threeDays << int(K::Month) << u"Giorni"_s << QList<QDate>{threeDays.first()} << int(K::Day);
+        QTest::newRow("Settimana keeps the first day") << threeDays << int(K::Day) << u"Settimana"_s
+                                                       << QList<QDate>{threeDays.first()} << int(K::Week);
+        QTest::newRow("Oggi keeps the view") << marchWeeks << int(K::Month) << u"Oggi"_s << QList<QDate>{Today}
+                                             << int(K::Month);
+        QTest::newRow("Anno keeps the days") << threeDays << int(K::Week) << u"Anno"_s << threeDays << int(K::Year);
+    }
+
+    void viewButtons()
+    {
+        QFETCH(QList<QDate>, before);
+        QFETCH(int, kindBefore);
+        QFETCH(QString, button);
+        QFETCH(QList<QDate>, after);
+        QFETCH(int, kind);
+        view()->setSelectedDays(before);
+        view()->setKind(SchedulerView::Kind(kindBefore));
+        press(button);
+        QCOMPARE(view()->selectedDays(), after);
+        QCOMPARE(int(view()->kind()), kind);
+        QCOMPARE(MessageBox::takeShown(), {});
+    }
+
+    // Days picked on the month navigator become the view's days; the
+    // navigator stacks five months in a row.
+    void navigatorPicksDays()
+    {
+        Scheduler *scheduler = m_window->scheduler();
+        QCOMPARE(scheduler->navigatorFirstDay(), QDate(2026, 12, 1));
+        QCOMPARE(scheduler->navigatorLastDay(), QDate(2027, 4, 30));
+        scheduler->navigatorMonth(1)->selectRange(QDate(2027, 1, 5), QDate(2027, 1, 7));
+        QCOMPARE(view()->selectedDays(), (QList<QDate>{QDate(2027, 1, 5), QDate(2027, 1, 6), QDate(2027, 1, 7)}));
+        press(u"Giorni"_s);
+        QCOMPARE(view()->selectedDays(), QList<QDate>{QDate(2027, 1, 5)});
+        QCOMPARE(scheduler->navigatorMonth(0)->selectedDates(), QList<QDate>{QDate(2027, 1, 5)});
+    }
+
+    void weekViewShowsTheWeekOfTheFirstDay()
+    {
+        view()->setSelectedDays({QDate(2026, 12, 17)});
+        press(u"Settimana"_s);
+        QCOMPARE(view()->firstShownDay(), QDate(2026, 12, 14));
+        QCOMPARE(view()->lastShownDay(), QDate(2026, 12, 20));
+    }
+
+    void closeAndExitHide()
+    {
+        press(u"Chiudi"_s);
+        QVERIFY(m_window->isHidden());
+        m_window->show();
+        QAction *exit = menuItem(u"&Esci"_s);
+        QVERIFY(exit);
+        QCOMPARE(exit->shortcut(), QKeySequence(u"Ctrl+X"_s));
+        exit->trigger();
+        QVERIFY(m_window->isHidden());
+    }
+
+    void activationReturnsToToday_data()
+    {
+        QTest::addColumn<QList<QDate>>("before");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<QDate>>("after");
+        using K = SchedulerView::Kind;
+        QTest::newRow("another month, one day") << QList<QDate>{QDate(2027, 2, 10)} << int(K::Day) << QList<QDate>{Today};
+        QTest::newRow("several days keep their number")
+            << QList<QDate>{QDate(2027, 2, 10), QDate(2027, 2, 11)} << int(K::Day)
+            << QList<QDate>{Today, Today.addDays(1)};
+        QList<QDate> febWeek, decWeeks;
+        for (QDate d(2027, 2, 8); d <= QDate(2027, 2, 14); d = d.addDays(1))
+            febWeek << d;
+        for (QDate d(2026, 12, 14); d <= QDate(2026, 12, 27); d = d.addDays(1))
+            decWeeks << d;
+        QTest::newRow("a week, realigned to whole weeks") << febWeek << int(K::Week) << decWeeks;
+        QList<QDate> thisWeek = decWeeks.mid(0, 7);
+        QTest::newRow("today already selected: nothing moves") << thisWeek << int(K::Week) << thisWeek;
+    }
+
+    void activationReturnsToToday()
+    {
+        QFETCH(QList<QDate>, before);
+        QFETCH(int, kind);
+        QFETCH(QList<QDate>, after);
+        ActivationTracker tracker;
+        QWidget other;
+        m_window->setActivationTracker(&tracker);
+        tracker.watch(&other);
+        view()->setKind(SchedulerView::Kind(kind));
+        view()->setSelectedDays(before);
+        view()->selectTimeCell(at(before.first(), 15), 0);
+        tracker.markActive(&other);
+        tracker.markActive(m_window.get());
+        QCOMPARE(view()->selectedDays(), after);
+        QCOMPARE(int(view()->kind()), kind);
+        QCOMPARE(view()->cellStart(), at(Today, 8));
+        QCOMPARE(view()->cellResource(), 0);
+        QCOMPARE(view()->selectedAppointment(), 0);
+    }
+
+    // Typing into a cell creates, dragging moves and resizes, Delete
+    // removes: each step is in Events at once.
+    void editsReachEvents()
+    {
+        view()->setKind(SchedulerView::Kind::Week);
+        view()->setSelectedDays({Today});
+        view()->scrollToTime(QTime(8, 0));
+        view()->selectTimeCell(at(Today, 10));
+        view()->setFocus();
+        QTest::keyClick(view(), 'D');
+        QVERIFY(view()->inlineEditor());
+        QTest::keyClicks(view()->inlineEditor(), u"entista"_s);
+        QTest::keyClick(view()->inlineEditor(), Qt::Key_Return);
+        QCOMPARE(storedEvents(), QStringList{u"Dentista|2026-12-16T10:00:00|2026-12-16T10:30:00|"_s});
+        const qint64 id = view()->selectedAppointment();
+        QVERIFY(id != 0);
+
+        // Typing then Escape leaves nothing behind.
+        view()->selectTimeCell(at(Today, 12));
+        QTest::keyClick(view(), 'X');
+        QTest::keyClick(view()->inlineEditor(), Qt::Key_Escape);
+        QCOMPARE(storedEvents().size(), 1);
+
+        const int row = view()->timeCellRect(at(Today, 10)).height();
+        const int column = view()->columns().at(1).left - view()->columns().at(0).left;
+        drag(view(), centreOf(id), centreOf(id) + QPoint(column, 2 * row));
+        QCOMPARE(storedEvents(), QStringList{u"Dentista|2026-12-17T11:00:00|2026-12-17T11:30:00|"_s});
+
+        const QRect box = view()->items().at(view()->itemOf(id)).rect;
+        drag(view(), QPoint(box.center().x(), box.bottom() - 1), QPoint(box.center().x(), box.bottom() + 2 * row));
+        QCOMPARE(storedEvents(), QStringList{u"Dentista|2026-12-17T11:00:00|2026-12-17T12:30:00|"_s});
+
+        const QRect resized = view()->items().at(view()->itemOf(id)).rect;
+        drag(view(), QPoint(resized.center().x(), resized.top() + 1), QPoint(resized.center().x(), resized.top() - row));
+        QCOMPARE(storedEvents(), QStringList{u"Dentista|2026-12-17T10:30:00|2026-12-17T12:30:00|"_s});
+
+        QTest::mouseClick(view(), Qt::LeftButton, {}, centreOf(id));
+        QCOMPARE(view()->selectedAppointment(), id);
+        QTest::keyClick(view(), Qt::Key_Delete);
+        QCOMPARE(storedEvents(), QStringList{});
+        QCOMPARE(MessageBox::takeShown(), {});
+    }
+
+    // An appointment written off the grid by another tool lands on a row
+    // when dragged, keeping its length.
+    void dragSnapsToTheGrid()
+    {
+        QSqlQuery q(m_archive->data->Connessione->database());
+        QVERIFY(q.exec(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "
+                       "(0, '2026-12-16T10:10:00', '2026-12-16T10:50:00', 0, 'Storto', 2, 0)"_s));
+        menuItem(u"Refresh dati"_s)->trigger();
+        view()->scrollToTime(QTime(8, 0));
+        const qint64 id = q.lastInsertId().toLongLong();
+        const int row = view()->timeCellRect(at(Today, 10)).height();
+        drag(view(), centreOf(id), centreOf(id) + QPoint(0, row));
+        QCOMPARE(storedEvents(), QStringList{u"Storto|2026-12-16T10:30:00|2026-12-16T11:10:00|"_s});
+    }
+
+    // In the month view an appointment dragged to another day keeps its times.
+    void monthDragMovesTheDay()
+    {
+        view()->selectTimeCell(at(Today, 9));
+        QTest::keyClick(view(), 'S');
+        QTest::keyClick(view()->inlineEditor(), Qt::Key_Return);
+        const qint64 id = view()->selectedAppointment();
+        press(u"Mese"_s);
+        const QPoint target = view()->dayRect(Today.addDays(8)).center();
+        drag(view(), centreOf(id), target);
+        QCOMPARE(storedEvents(), QStringList{u"S|2026-12-24T09:00:00|2026-12-24T09:30:00|"_s});
+    }
+
+    // The show-as state and the label are set from the appointment's menu.
+    void menuSetsStateAndLabel()
+    {
+        view()->selectTimeCell(at(Today, 9));
+        QTest::keyClick(view(), 'M');
+        QTest::keyClick(view()->inlineEditor(), Qt::Key_Return);
+        const qint64 id = view()->selectedAppointment();
+        const auto trigger = [&](const QString &submenu, const QString &item) {
+            std::unique_ptr<QMenu> menu(view()->createAppointmentMenu(id));
+            for (QAction *action : menu->actions())
+                if (action->menu() && action->text() == submenu)
+                    for (QAction *choice : action->menu()->actions())
+                        if (choice->text() == item)
+                            return choice->trigger();
+            QFAIL(qPrintable(submenu + u" / "_s + item));
+        };
+        trigger(u"Mostra come.."_s, u"&Fuori ufficio"_s);
+        trigger(u"&Label"_s, u"Compleanno"_s);
+        QSqlQuery q(m_archive->data->Connessione->database());
+        QVERIFY(q.exec(u"SELECT State, LabelColor, Type, Options FROM Events"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+        QCOMPARE(q.value(1).toInt(), 8);
+        QCOMPARE(q.value(2).toInt(), 0);
+        QCOMPARE(q.value(3).toInt(), 0);
+    }
+
+    // A resource column books the appointment for its resource; one without a
+    // resource shows in every column.
+    void resourcesSplitTheDay()
+    {
+        QSqlQuery q(m_archive->data->Connessione->database());
+        QVERIFY(q.exec(u"INSERT INTO Nominativi (Nome) VALUES ('Furgone'), ('Camion')"_s));
+        QVERIFY(q.exec(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "
+                       "(0, '2026-12-16T09:00:00', '2026-12-16T10:00:00', 0, 'Per tutti', 2, 0)"_s));
+        menuItem(u"Refresh dati"_s)->trigger();
+        view()->setKind(SchedulerView::Kind::Day);
+        QCOMPARE(view()->columns().size(), 2);
+        int shown = 0;
+        for (const SchedulerView::Item &item : view()->items())
+            shown += item.occurrence.appointment->caption == u"Per tutti"_s;
+        QCOMPARE(shown, 2);
+        const qint64 camion = view()->columns().at(1).resource;
+        view()->selectTimeCell(at(Today, 14), camion);
+        QTest::keyClick(view(), 'C');
+        QTest::keyClick(view()->inlineEditor(), Qt::Key_Return);
+        QCOMPARE(storedEvents().last(), u"C|2026-12-16T14:00:00|2026-12-16T14:30:00|%1"_s.arg(camion));
+    }
+
+    // Another copy of the program writes an appointment; the refresh shows
+    // it and the view keeps its days, its kind and its selection.
+    void refreshShowsOtherWrites()
+    {
+        view()->setKind(SchedulerView::Kind::Week);
+        view()->setSelectedDays({Today});
+        view()->selectTimeCell(at(Today, 9));
+        QTest::keyClick(view(), 'A');
+        QTest::keyClick(view()->inlineEditor(), Qt::Key_Return);
+        const qint64 mine = view()->selectedAppointment();
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"altraCopia"_s);
+            other.setDatabaseName(m_archive->data->Connessione->database().databaseName());
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY2(q.exec(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "
+                            "(0, '2026-12-18T15:00:00', '2026-12-18T16:00:00', 0, 'Da altrove', 2, 3)"_s),
+                     qPrintable(q.lastError().text()));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(u"altraCopia"_s);
+        QCOMPARE(m_window->AggiornamentoPeriodico->interval(), 30000);
+        QVERIFY(m_window->AggiornamentoPeriodico->isActive());
+        m_window->aggiornaDalArchivio();
+        bool found = false;
+        for (const SchedulerView::Item &item : view()->items())
+            found = found || item.occurrence.appointment->caption == u"Da altrove"_s;
+        QVERIFY(found);
+        QCOMPARE(int(view()->kind()), int(SchedulerView::Kind::Week));
+        QCOMPARE(view()->selectedDays(), QList<QDate>{Today});
+        QCOMPARE(view()->selectedAppointment(), mine);
+    }
+
+    // A refresh that fails is told in the error box and the timer goes on.
+    void failingRefreshIsReported()
+    {
+        QSqlQuery q(m_archive->data->Connessione->database());
+        QVERIFY(q.exec(u"DROP TABLE Events"_s));
+        menuItem(u"Refresh dati"_s)->trigger();
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().kind, MessageBox::Kind::Error);
+        QVERIFY(m_window->AggiornamentoPeriodico->isActive());
+    }
+};
+
+QTEST_MAIN(TestCalendario)
+#include "tst_calendario.moc"

@@ -1,0 +1,398 @@
+#include "PinnedClock.h"
+#include "components/Errors.h"
+#include "components/dialogs/MessageBox.h"
+#include "components/scheduler/AppointmentDialog.h"
+#include "components/scheduler/DaySelection.h"
+#include "components/scheduler/MemorySchedulerStorage.h"
+#include "components/scheduler/SchedulerModel.h"
+#include "components/scheduler/SchedulerTexts.h"
+#include "components/scheduler/SchedulerView.h"
+
+#include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimeEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A store that can be made to refuse writes, as a read-only archive does.
+class RefusingStorage : public MemorySchedulerStorage
+{
+public:
+    bool refuse = false;
+
+    qint64 insertAppointment(const Appointment &a) override
+    {
+        check();
+        return MemorySchedulerStorage::insertAppointment(a);
+    }
+    void updateAppointment(const Appointment &a) override
+    {
+        check();
+        MemorySchedulerStorage::updateAppointment(a);
+    }
+    void removeAppointment(qint64 id) override
+    {
+        check();
+        MemorySchedulerStorage::removeAppointment(id);
+    }
+
+private:
+    void check() const
+    {
+        if (refuse)
+            throw Error(u"archivio in sola lettura"_s);
+    }
+};
+
+QDateTime at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(hour, minute));
+}
+
+Appointment appointment(const QString &caption, const QDateTime &start, const QDateTime &finish, int options = 0)
+{
+    Appointment a;
+    a.caption = caption;
+    a.start = start;
+    a.finish = finish;
+    a.options = options;
+    return a;
+}
+
+}
+
+class TestScheduler : public QObject
+{
+    Q_OBJECT
+
+    std::optional<PinnedClock> m_clock;
+
+private Q_SLOTS:
+    void init()
+    {
+        MessageBox::setTestMode(true);
+        m_clock.emplace(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+    }
+
+    void cleanup()
+    {
+        m_clock.reset();
+        MessageBox::setTestMode(false);
+    }
+
+    // Adds, changes, removals and re-reads keep the model consistent, and a
+    // write the storage refuses leaves the rows as they were.
+    void modelFollowsTheStorage()
+    {
+        RefusingStorage storage;
+        storage.setContents({appointment(u"Esistente"_s, at(15, 9), at(15, 10))});
+        SchedulerModel model(&storage);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        const qint64 id = model.addAppointment(appointment(u"Nuovo"_s, at(16, 9), at(16, 10)));
+        QCOMPARE(model.rowCount(), 2);
+        Appointment changed = model.appointment(model.rowOf(id));
+        changed.caption = u"Cambiato"_s;
+        model.changeAppointment(changed);
+        QCOMPARE(storage.loadAppointments().last().caption, u"Cambiato"_s);
+        QCOMPARE(model.index(model.rowOf(id), SchedulerModel::CaptionColumn).data().toString(), u"Cambiato"_s);
+
+        storage.refuse = true;
+        QVERIFY_THROWS_EXCEPTION(Error, model.addAppointment(appointment(u"Rifiutato"_s, at(16, 11), at(16, 12))));
+        QVERIFY_THROWS_EXCEPTION(Error, model.removeAppointment(id));
+        QCOMPARE(model.rowCount(), 2);
+        storage.refuse = false;
+
+        model.removeAppointment(id);
+        QCOMPARE(model.rowCount(), 1);
+        QList<Appointment> fromOutside = storage.loadAppointments();
+        fromOutside.append(appointment(u"Da fuori"_s, at(17, 9), at(17, 10)));
+        storage.setContents(fromOutside);
+        QCOMPARE(model.rowCount(), 2);
+    }
+
+    void occurrencesOfADay_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("finish");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("within the day") << at(16, 9) << at(16, 10) << 0 << true;
+        QTest::newRow("ends at midnight the day before") << at(15, 22) << at(16, 0) << 0 << false;
+        QTest::newRow("starts at midnight after") << at(17, 0) << at(17, 1) << 0 << false;
+        QTest::newRow("spans the day") << at(14, 9) << at(18, 9) << 0 << true;
+        QTest::newRow("no length, at the day's start") << at(16, 0) << at(16, 0) << 0 << true;
+        QTest::newRow("changed occurrence") << at(16, 9) << at(16, 10) << 3 << true;
+        QTest::newRow("removed occurrence") << at(16, 9) << at(16, 10) << 2 << false;
+    }
+
+    void occurrencesOfADay()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, finish);
+        QFETCH(int, kind);
+        QFETCH(bool, shown);
+        MemorySchedulerStorage storage;
+        Appointment a = appointment(u"A"_s, start, finish);
+        a.kind = Appointment::Kind(kind);
+        storage.setContents({a});
+        SchedulerModel model(&storage);
+        const QDate day(2026, 12, 16);
+        QCOMPARE(model.occurrencesBetween(day, day).size(), shown ? 1 : 0);
+        QCOMPARE(model.busyDays(day, day).count(day) > 0, shown);
+    }
+
+    void overlaps_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("finish");
+        QTest::addColumn<qint64>("resource");
+        QTest::addColumn<bool>("conflict");
+        // Booked: 9:00-10:00 for resource 1.
+        QTest::newRow("same time, same resource") << at(16, 9, 30) << at(16, 10, 30) << qint64(1) << true;
+        QTest::newRow("same time, no resource") << at(16, 9) << at(16, 10) << qint64(0) << true;
+        QTest::newRow("same time, another resource") << at(16, 9) << at(16, 10) << qint64(2) << false;
+        QTest::newRow("starts as it ends") << at(16, 10) << at(16, 11) << qint64(1) << false;
+        QTest::newRow("spans it from the day before") << at(15, 20) << at(17, 8) << qint64(1) << true;
+    }
+
+    void overlaps()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, finish);
+        QFETCH(qint64, resource);
+        QFETCH(bool, conflict);
+        MemorySchedulerStorage storage;
+        Appointment booked = appointment(u"Prenotato"_s, at(16, 9), at(16, 10));
+        booked.resourceId = 1;
+        storage.setContents({booked});
+        SchedulerModel model(&storage);
+        Appointment edited = appointment(u"Nuovo"_s, start, finish);
+        edited.resourceId = resource;
+        QCOMPARE(model.overlapsAnother(edited), conflict);
+        // An appointment never conflicts with itself.
+        QVERIFY(!model.overlapsAnother(model.appointment(0)));
+    }
+
+    void daySelections_data()
+    {
+        QTest::addColumn<QList<QDate>>("result");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<int>("count");
+        QTest::newRow("March from the 31st in whole weeks")
+            << DaySelection::monthInWholeWeeks(QDate(2026, 3, 31), Qt::Monday) << QDate(2026, 2, 23)
+            << QDate(2026, 4, 5) << 42;
+        QTest::newRow("a month starting on the week's first day")
+            << DaySelection::monthInWholeWeeks(QDate(2026, 6, 10), Qt::Monday) << QDate(2026, 6, 1)
+            << QDate(2026, 7, 5) << 35;
+        QTest::newRow("Sunday-first weeks")
+            << DaySelection::wholeWeeks({QDate(2026, 12, 16)}, Qt::Sunday) << QDate(2026, 12, 13)
+            << QDate(2026, 12, 19) << 7;
+        QTest::newRow("shifted across a year, gaps kept")
+            << DaySelection::shiftedTo({QDate(2027, 2, 10), QDate(2027, 2, 12)}, QDate(2026, 12, 30))
+            << QDate(2026, 12, 30) << QDate(2027, 1, 1) << 2;
+    }
+
+    void daySelections()
+    {
+        QFETCH(QList<QDate>, result);
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(int, count);
+        QCOMPARE(result.first(), first);
+        QCOMPARE(result.last(), last);
+        QCOMPARE(result.size(), count);
+    }
+
+    // Overlapping appointments share their column side by side; one after
+    // them takes the whole width again; all-day ones go to the band on top.
+    void dayViewLayout()
+    {
+        MemorySchedulerStorage storage;
+        storage.setContents({appointment(u"Uno"_s, at(16, 9), at(16, 10)),
+                             appointment(u"Due"_s, at(16, 9, 30), at(16, 10, 30)),
+                             appointment(u"Tre"_s, at(16, 11), at(16, 12)),
+                             appointment(u"Ferie"_s, at(16, 0), at(17, 0), Appointment::AllDay)});
+        SchedulerModel model(&storage);
+        SchedulerView view;
+        view.resize(600, 500);
+        view.setModel(&model);
+        view.setSelectedDays({QDate(2026, 12, 16)});
+        view.scrollToTime(QTime(8, 0));
+        const QRect one = view.items().at(view.itemOf(1)).rect;
+        const QRect two = view.items().at(view.itemOf(2)).rect;
+        const QRect three = view.items().at(view.itemOf(3)).rect;
+        const QRect allDay = view.items().at(view.itemOf(4)).rect;
+        QVERIFY(!one.intersects(two));
+        QCOMPARE(one.top(), view.timeCellRect(at(16, 9)).top() + 1);
+        QVERIFY(two.left() > one.left());
+        QVERIFY(three.width() > one.width() * 3 / 2);
+        QVERIFY(allDay.bottom() < view.timeArea().top());
+        QCOMPARE(view.hitTest(two.center()).item, view.itemOf(2));
+    }
+
+    // A day with more appointments than its month cell holds shows what fits
+    // and counts the rest.
+    void monthCellOverflow()
+    {
+        MemorySchedulerStorage storage;
+        QList<Appointment> busyDay;
+        for (int i = 0; i < 12; ++i)
+            busyDay.append(appointment(u"Impegno %1"_s.arg(i), at(16, 8 + i), at(16, 9 + i)));
+        storage.setContents(busyDay);
+        SchedulerModel model(&storage);
+        SchedulerView view;
+        view.resize(700, 500);
+        view.setModel(&model);
+        view.setKind(SchedulerView::Kind::Month);
+        const QDate day(2026, 12, 16);
+        int drawn = 0;
+        for (const SchedulerView::Item &item : view.items())
+            drawn += view.dayRect(day).contains(item.rect) ? 1 : 0;
+        QVERIFY(view.hiddenCount(day) > 0);
+        QCOMPARE(drawn + view.hiddenCount(day), 12);
+        QCOMPARE(view.firstShownDay(), QDate(2026, 11, 30));
+        QCOMPARE(view.lastShownDay(), QDate(2027, 1, 3));
+    }
+
+    void yearSpans_data()
+    {
+        QTest::addColumn<int>("months");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::newRow("full year") << 12 << QDate(2026, 1, 1) << QDate(2026, 12, 31);
+        QTest::newRow("half-year") << 6 << QDate(2026, 7, 1) << QDate(2026, 12, 31);
+        QTest::newRow("quarter") << 3 << QDate(2026, 10, 1) << QDate(2026, 12, 31);
+    }
+
+    // The year view shows the span holding the first selected day, each of its
+    // days on screen and none beyond.
+    void yearSpans()
+    {
+        QFETCH(int, months);
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        MemorySchedulerStorage storage;
+        SchedulerModel model(&storage);
+        SchedulerView view;
+        view.resize(900, 600);
+        view.setModel(&model);
+        view.setSelectedDays({QDate(2026, 11, 20)});
+        view.setKind(SchedulerView::Kind::Year);
+        view.setYearMonths(months);
+        QCOMPARE(view.firstShownDay(), first);
+        QCOMPARE(view.lastShownDay(), last);
+        QVERIFY(view.rect().contains(view.dayRect(first)));
+        QVERIFY(view.rect().contains(view.dayRect(last)));
+        QVERIFY(view.dayRect(first.addDays(-1)).isNull());
+        QCOMPARE(view.dayAt(view.dayRect(last).center()), last);
+    }
+
+    // Every drawn appointment and time cell is reachable by name, and
+    // pressing a cell selects it.
+    void accessibleChildren()
+    {
+        MemorySchedulerStorage storage;
+        Appointment booked = appointment(u"Dentista"_s, at(16, 10), at(16, 11));
+        booked.id = 7;
+        storage.setContents({booked});
+        SchedulerModel model(&storage);
+        SchedulerView view;
+        view.resize(600, 500);
+        view.setModel(&model);
+        QAccessibleInterface *surface = QAccessible::queryAccessibleInterface(&view);
+        QVERIFY(surface);
+        QAccessibleInterface *dentist = nullptr;
+        QAccessibleInterface *cell = nullptr;
+        for (int i = 0; i < surface->childCount(); ++i) {
+            QAccessibleInterface *child = surface->child(i);
+            if (child->text(QAccessible::Name) == u"Dentista"_s)
+                dentist = child;
+            if (child->role() == QAccessible::Cell && child->text(QAccessible::Name).endsWith(u"14:30"_s))
+                cell = child;
+        }
+        QVERIFY(dentist);
+        QVERIFY(dentist->text(QAccessible::Description).contains(u"10:00 - 11:00"_s));
+        QVERIFY(cell);
+        QCOMPARE(surface->child(surface->indexOfChild(cell)), cell);
+        QCOMPARE(surface->child(surface->indexOfChild(dentist)), dentist);
+        QCOMPARE(surface->childAt(dentist->rect().center().x(), dentist->rect().center().y()), dentist);
+        cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(view.cellStart(), at(16, 14, 30));
+        dentist->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(view.selectedAppointment(), 7);
+    }
+
+    void leadTimes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("minutes");
+        SchedulerTexts::install({{u"scxTime15m"_s, u"15 minuti"_s}, {u"scxTime1d"_s, u"1 giorno"_s},
+                                 {u"scxSuffixHours"_s, u"Ore"_s}, {u"scxSuffixMinutes"_s, u"minuti"_s},
+                                 {u"scxSuffixWeek"_s, u"settimana"_s}});
+        QTest::newRow("a choice") << u"15 minuti"_s << 15;
+        QTest::newRow("a choice, other case") << u"1 GIORNO"_s << 1440;
+        QTest::newRow("typed hours") << u"3 ore"_s << 180;
+        QTest::newRow("a bare number") << u"45"_s << 45;
+        QTest::newRow("a week") << u"1 settimana"_s << 10080;
+        QTest::newRow("an unknown unit") << u"3 lune"_s << -1;
+        QTest::newRow("no number") << u"presto"_s << -1;
+    }
+
+    void leadTimes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, minutes);
+        QCOMPARE(AppointmentDialog::parseLeadTime(typed), minutes);
+    }
+
+    // A new appointment starts with its reminder off and 15 minutes preset;
+    // an end before the start is refused; leaving with changes asks first.
+    void appointmentDialog()
+    {
+        SchedulerTexts::install({{u"scxEvent"_s, u"Evento"_s}, {u"scxUntitled"_s, u"Senza titolo"_s},
+                                 {u"scxTime15m"_s, u"15 minuti"_s}});
+        AppointmentDialog dialog(appointment(QString(), at(16, 10), at(16, 11)), true, {{3, u"Sala"_s}});
+        QCOMPARE(dialog.windowTitle(), u"Evento - Senza titolo"_s);
+        QCOMPARE(dialog.findChild<QCheckBox *>()->isChecked(), false);
+        const auto combos = dialog.findChildren<QComboBox *>();
+        const auto lead = std::find_if(combos.begin(), combos.end(), [](QComboBox *c) { return c->isEditable(); });
+        QCOMPARE((*lead)->currentText(), u"15 minuti"_s);
+        QVERIFY(!dialog.isModified());
+        QVERIFY(!dialog.appointment().hasReminder());
+
+        dialog.setConflictCheck([](const Appointment &a) { return a.start.time() < QTime(10, 30); });
+        QVERIFY(dialog.showsConflict());
+        dialog.findChildren<QTimeEdit *>().at(0)->setTime(QTime(10, 30));
+        QVERIFY(!dialog.showsConflict());
+
+        auto *subject = dialog.findChild<QLineEdit *>();
+        subject->setText(u"Riunione"_s);
+        QCOMPARE(dialog.windowTitle(), u"Evento - Riunione"_s);
+        const auto times = dialog.findChildren<QTimeEdit *>();
+        times.at(1)->setTime(QTime(9, 0));
+        QVERIFY(!dialog.save());
+        QCOMPARE(MessageBox::takeShown().first().text, SchedulerTexts::text(u"scxWrongTimeBounds"_s));
+        QVERIFY(dialog.result() != QDialog::Accepted);
+
+        dialog.show();
+        MessageBox::setNextAnswers({MessageBox::Answer::Cancel});
+        dialog.reject();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(MessageBox::takeShown().first().text, SchedulerTexts::text(u"scxExitConfirmation"_s));
+        MessageBox::setNextAnswers({MessageBox::Answer::No});
+        dialog.reject();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+};
+
+QTEST_MAIN(TestScheduler)
+#include "tst_scheduler.moc"
