@@ -112,6 +112,19 @@ private Q_SLOTS:
         QCOMPARE(c.engine().driverName(), u"QPSQL"_s);
     }
 
+    void settingsOfTheAddressReachTheServer()
+    {
+        const QString address = serverOrSkip();
+        if (address.isEmpty())
+            QSKIP("no PostgreSQL server for the tests");
+        Connection c;
+        c.setDataSource(address + u"?application_name=tempolibrio_prova&connect_timeout=5"_s);
+        c.open();
+        QSqlQuery q(c.database());
+        QVERIFY(q.exec(u"SELECT current_setting('application_name')"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"tempolibrio_prova"_s);
+    }
+
     void connectionsThatFailAreToldInItalian_data()
     {
         QTest::addColumn<QString>("change"); // what to spoil in the working address
