@@ -10,11 +10,14 @@
 #include "components/app/DefaultApplication.h"
 #include "components/app/HeldTimer.h"
 #include "components/Clock.h"
+#include "components/Errors.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/datagrid/GridExport.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/dialogs/TextInput.h"
+#include "components/recordstore/PostgresAddress.h"
 #include "components/recordstore/Query.h"
 #include "counterparties/DialogoNominativi.h"
 #include "editing/DialogoScadenza.h"
@@ -241,6 +244,7 @@ void FinestraPrincipale::wireCommands()
     connect(ui->RiduciaIcona1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::riduciAIcona));
     connect(ui->Chiudi1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
     connect(ui->ApriArchivio1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::apriArchivio));
+    connect(ui->ApriArchivioServer, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::apriArchivioServer));
     connect(ui->BitBtn7, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
     connect(ui->BitBtn6, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraCalendario));
     connect(ui->BitBtn1, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::aggiungiScadenza));
@@ -527,7 +531,29 @@ void FinestraPrincipale::apriArchivio()
     const QString file = FileDialog::getOpenFileName(this, {}, {}, u"Tutti i file (*);;Text Files (*.abs) (*.mdb)"_s, &filter);
     if (file.isEmpty() || !m_data)
         return;
-    m_data->ApriArchivio(file);
+    passaAllArchivio(file);
+}
+
+void FinestraPrincipale::apriArchivioServer()
+{
+    const HeldTimer::Hold fermo(ControlloPeriodico);
+    if (!m_data)
+        return;
+    const QString inUso = m_data->archivioInUso();
+    const std::optional<QString> indirizzo = TextInput::ask(
+        this, u"Apri Archivio sul server"_s,
+        u"Indirizzo del server (postgresql://utente@server:porta/database):"_s,
+        PostgresAddress::isAddress(inUso) ? inUso : u"postgresql://"_s);
+    if (!indirizzo || indirizzo->trimmed().isEmpty())
+        return;
+    if (!PostgresAddress::isAddress(*indirizzo))
+        throw Error(u"L'indirizzo del server deve iniziare con «postgresql://»."_s);
+    passaAllArchivio(*indirizzo);
+}
+
+void FinestraPrincipale::passaAllArchivio(const QString &archivio)
+{
+    m_data->ApriArchivio(archivio);
     ui->cxArchivioAperto->setText(m_data->archivioInUso());
     espandiGruppi();
 }

@@ -85,6 +85,9 @@ public:
     void comprimiGruppi();
     void espandiGruppi();
     void apriArchivio();
+    // The address of an archive on a server, typed in place of a file.
+    void apriArchivioServer();
+    void passaAllArchivio(const QString &archivio);
     void applicaIntervalloControllo();
     void sospensioneControlloCambiata();
     void intervalloTrascorso();

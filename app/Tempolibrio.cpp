@@ -7,6 +7,7 @@
 #include "components/app/ActivationTracker.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/dialogs/TextInput.h"
 #include "reminders/FinestraPromemoria.h"
 #include "store/ModuloDati.h"
 
@@ -17,6 +18,8 @@
 #include <QTranslator>
 
 #include "ui_FinestraPrincipale.h"
+
+using namespace Qt::StringLiterals;
 
 Tempolibrio::Tempolibrio(const QString &programFolder)
     : tracker(new ActivationTracker())
@@ -33,6 +36,11 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
     DataModule1->informa = [](const QString &testo) { MessageBox::information(nullptr, testo); };
     DataModule1->chiedi = [](const QString &domanda) {
         return MessageBox::question(nullptr, domanda) == MessageBox::Answer::Yes;
+    };
+    // The server's password, when it asks for one: typed, never saved.
+    DataModule1->Connessione->askPassword = [this](const QString &indirizzo, const QString &) {
+        return TextInput::ask(HomePage, u"Password del server"_s,
+                              u"Password per l'archivio «%1»:"_s.arg(indirizzo), {}, true);
     };
     DataModule1->conAvanzamento = [this](const auto &lavoro) { conversioneConAvanzamento(HomePage, lavoro); };
     DataModule1->setOverdueQuery(HomePage->ControllaScade);

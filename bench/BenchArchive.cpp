@@ -1,4 +1,5 @@
 #include "BenchArchive.h"
+#include "BenchServer.h"
 
 #include "components/recordstore/Connection.h"
 #include "components/dialogs/MessageBox.h"
@@ -80,6 +81,29 @@ const BenchArchive &BenchArchive::get(int deadlines, int counterparties)
         fill(c, deadlines, counterparties, slot->today);
     }
     return *slot;
+}
+
+const BenchArchive *BenchArchive::onServer(int deadlines, QString *whyNot)
+{
+    static std::map<int, std::unique_ptr<BenchArchive>> made;
+    auto &slot = made[deadlines];
+    if (slot)
+        return slot.get();
+    const QString address = benchServerDatabase(QStringLiteral("bench_%1").arg(deadlines), whyNot);
+    if (address.isEmpty())
+        return nullptr;
+    slot = std::make_unique<BenchArchive>();
+    slot->path = address;
+    slot->today = QDate(2026, 12, 16);
+    slot->deadlines = deadlines;
+    slot->counterparties = 2000;
+    Connection c;
+    c.setDataSource(address);
+    c.open();
+    Schema::createArchive(c);
+    fill(c, deadlines, slot->counterparties, slot->today);
+    QSqlQuery(c.database()).exec(u"ANALYZE"_s);
+    return slot.get();
 }
 
 void ensureGuiApplication()

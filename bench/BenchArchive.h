@@ -14,6 +14,9 @@ class ModuloDati;
 struct BenchArchive
 {
     static const BenchArchive &get(int deadlines, int counterparties = 2000);
+    // The same archive in a database of the throwaway PostgreSQL server
+    // (`path` is its address); null, with the reason, when there is none.
+    static const BenchArchive *onServer(int deadlines, QString *whyNot);
 
     QString path;
     QDate today;

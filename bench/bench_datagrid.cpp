@@ -1,4 +1,5 @@
 #include "BenchArchive.h"
+#include "BenchServer.h"
 
 #include "components/Clock.h"
 #include "components/datagrid/DataGridModel.h"
@@ -46,10 +47,11 @@ struct DeadlineArchive
     TableCursor *deadlines = nullptr;
     TableCursor *counterparties = nullptr;
 
-    explicit DeadlineArchive(int rows)
+    // On a file of its own, or in the server database `source`.
+    explicit DeadlineArchive(int rows, const QString &source = {})
     {
         connection = std::make_unique<Connection>();
-        connection->setDataSource(dir.filePath(u"bench.db"_s));
+        connection->setDataSource(source.isEmpty() ? dir.filePath(u"bench.db"_s) : source);
         connection->open(Engine::OpenMode::CreateIfMissing);
         const Engine &engine = connection->engine();
         QSqlQuery q(connection->database());
@@ -82,6 +84,21 @@ struct DeadlineArchive
         deadlines = new TableCursor(connection.get(), deadlineTable(), connection.get());
         counterparties->open();
         deadlines->open();
+    }
+
+    // The same rows in a database of the throwaway PostgreSQL server.
+    static DeadlineArchive *onServer(int rows, QString *whyNot)
+    {
+        ensureGuiApplication();
+        static std::map<int, std::unique_ptr<DeadlineArchive>> archives;
+        auto &archive = archives[rows];
+        if (!archive) {
+            const QString address = benchServerDatabase(u"bench_grid_%1"_s.arg(rows), whyNot);
+            if (address.isEmpty())
+                return nullptr;
+            archive = std::make_unique<DeadlineArchive>(rows, address);
+        }
+        return archive.get();
     }
 
     static DeadlineArchive &of(int rows)
@@ -151,9 +168,9 @@ void BindDeadlineListView(benchmark::State &state)
 }
 BENCHMARK(BindDeadlineListView)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void GroupByCounterparty(benchmark::State &state)
+// Grouping every row by counterparty with a sum per group.
+void timeGrouping(benchmark::State &state, const DeadlineArchive &archive)
 {
-    DeadlineArchive &archive = DeadlineArchive::of(int(state.range(0)));
     auto model = archive.boundModel();
     model->setGroupSumColumn(4);
     for (auto _ : state) {
@@ -164,7 +181,25 @@ void GroupByCounterparty(benchmark::State &state)
         state.ResumeTiming();
     }
 }
+
+void GroupByCounterparty(benchmark::State &state)
+{
+    timeGrouping(state, DeadlineArchive::of(int(state.range(0))));
+}
 BENCHMARK(GroupByCounterparty)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same over rows read from the local PostgreSQL server.
+void GroupByCounterpartyOnServer(benchmark::State &state)
+{
+    QString whyNot;
+    DeadlineArchive *archive = DeadlineArchive::onServer(int(state.range(0)), &whyNot);
+    if (!archive) {
+        state.SkipWithError(qPrintable(whyNot));
+        return;
+    }
+    timeGrouping(state, *archive);
+}
+BENCHMARK(GroupByCounterpartyOnServer)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void ApplyConditions(benchmark::State &state)
 {

@@ -3,6 +3,7 @@
 #include "components/Clock.h"
 #include "components/Errors.h"
 #include "components/files/AtomicFile.h"
+#include "components/recordstore/PostgresAddress.h"
 #include "store/ArchivioNuovo.h"
 #include "store/Schema.h"
 
@@ -66,7 +67,7 @@ void ModuloDati::apriAllAvvio()
     leggiConfigurazione();
     const QString configured = archivioInUso();
     if (const QString converted = convertiSeAccess(configured); converted != configured) {
-        Archivi.records.first() = ArchivioRecord::forDatabase(converted);
+        Archivi.records.first() = recordFor(converted);
         Archivi.saveToFile(configFile());
     }
     apriArchivioInUso();
@@ -90,7 +91,7 @@ void ModuloDati::leggiConfigurazione()
     if (first.Database.isEmpty() && first.Path.isEmpty())
         first = ArchivioRecord{defaultArchive(), QDir::toNativeSeparators(m_programFolder)};
     else if (first.Path.isEmpty())
-        first.Path = ArchivioRecord::forDatabase(first.Database).Path;
+        first.Path = recordFor(first.Database).Path;
     if (!copy.isEmpty())
         avvisa(u"Il file «%1» non contiene una configurazione degli archivi leggibile. "
                u"Il suo contenuto è stato conservato nel file «%2» e si usa l'archivio «%3»."_s
@@ -112,7 +113,9 @@ void ModuloDati::apriArchivioInUso()
 
 void ModuloDati::ApriArchivio(const QString &file)
 {
-    const QString chosen = convertiSeAccess(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+    const QString chosen = PostgresAddress::isAddress(file)
+        ? file.trimmed()
+        : convertiSeAccess(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
     provaArchivio(chosen);
 
     std::optional<QByteArray> formerConfig;
@@ -121,7 +124,7 @@ void ModuloDati::ApriArchivio(const QString &file)
     DBArchivi updated = Archivi;
     if (updated.records.isEmpty())
         updated.records.append(ArchivioRecord{});
-    updated.records.first() = ArchivioRecord::forDatabase(chosen);
+    updated.records.first() = recordFor(chosen);
     updated.saveToFile(configFile());
 
     const DBArchivi former = Archivi;
@@ -147,9 +150,18 @@ void ModuloDati::ApriArchivio(const QString &file)
     }
 }
 
+ArchivioRecord ModuloDati::recordFor(const QString &archive) const
+{
+    // An archive on a server has no folder of its own: the program's folder
+    // stands in for it.
+    if (PostgresAddress::isAddress(archive))
+        return {archive, QDir::toNativeSeparators(m_programFolder)};
+    return ArchivioRecord::forDatabase(archive);
+}
+
 QString ModuloDati::convertiSeAccess(const QString &file)
 {
-    if (JetReader::formatOf(file) == JetReader::Format::NotJet || !chiedi)
+    if (PostgresAddress::isAddress(file) || JetReader::formatOf(file) == JetReader::Format::NotJet || !chiedi)
         return file;
     ConversioneJet::verificaAccess(file);
     const QString nuovo = ConversioneJet::nomeConvertito(file);
@@ -175,9 +187,13 @@ void ModuloDati::provaArchivio(const QString &file) const
     if (isDefaultArchive(file) && !QFileInfo::exists(file))
         return; // made on opening
     Connection trial;
+    trial.askPassword = Connessione->askPassword;
     trial.setDataSource(file);
     trial.open(Engine::OpenMode::ExistingOnly);
-    Schema::verifyArchive(trial);
+    if (PostgresAddress::isAddress(file))
+        Schema::prepareServerArchive(trial);
+    else
+        Schema::verifyArchive(trial);
 }
 
 bool ModuloDati::isDefaultArchive(const QString &file) const
@@ -196,7 +212,10 @@ void ModuloDati::connectArchive(const QString &file)
         creaArchivioNuovo(file);
     Connessione->open(Engine::OpenMode::ExistingOnly);
     try {
-        Schema::verifyArchive(*Connessione);
+        if (PostgresAddress::isAddress(file))
+            Schema::prepareServerArchive(*Connessione);
+        else
+            Schema::verifyArchive(*Connessione);
     } catch (...) {
         Connessione->close();
         throw;

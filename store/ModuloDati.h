@@ -71,6 +71,8 @@ private:
     // when it is an Access archive and the user wants it, else `file` itself.
     // An Access file that is no archive of deadlines is refused unasked.
     QString convertiSeAccess(const QString &file);
+    // The configuration's record for a file or a server address.
+    ArchivioRecord recordFor(const QString &archive) const;
     void apriArchivioInUso();
     void provaArchivio(const QString &file) const;
     bool isDefaultArchive(const QString &file) const;

@@ -2,10 +2,13 @@
 
 #include "components/Errors.h"
 #include "components/recordstore/Connection.h"
+#include "components/recordstore/PostgresAddress.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +26,8 @@ TableDef movimenti()
              FieldDef::boolean(Saldata), FieldDef::text(Anno, 4), FieldDef::smallInt(Ricorsivo),
              FieldDef::integer(TrGrpRow), FieldDef::text(AnnoMese, 7), FieldDef::text(NumeroScadenze, 3),
              FieldDef::date(DataSaldo), FieldDef::date(DataDocumento), FieldDef::text(NumDocumento, 20),
-             FieldDef::currency(TotaleAcconto)}};
+             FieldDef::currency(TotaleAcconto)},
+            Versione};
 }
 
 TableDef destinatari()
@@ -34,7 +38,8 @@ TableDef destinatari()
              FieldDef::text(u"Indirizzo"_s, 40), FieldDef::text(u"Localita"_s, 30),
              FieldDef::text(u"Provincia"_s, 2), FieldDef::text(u"CAP"_s, 5),
              FieldDef::text(u"Telefono"_s, 30), FieldDef::text(u"Cellulare"_s, 30),
-             FieldDef::text(u"Fax"_s, 30), FieldDef::text(u"NoteBrevi"_s, 255)}};
+             FieldDef::text(u"Fax"_s, 30), FieldDef::text(u"NoteBrevi"_s, 255)},
+            Versione};
 }
 
 TableDef cadenza()
@@ -62,7 +67,8 @@ TableDef events()
              FieldDef::integer(u"ReminderMinutes"_s), FieldDef::integer(u"ResourceID"_s),
              FieldDef::integer(u"State"_s), FieldDef::integer(u"LabelColor"_s),
              FieldDef::dateTime(u"ActualStart"_s), FieldDef::dateTime(u"ActualFinish"_s),
-             FieldDef::text(u"SyncIDField"_s, 255)}};
+             FieldDef::text(u"SyncIDField"_s, 255)},
+            Versione};
 }
 
 TableDef nominativi()
@@ -120,36 +126,72 @@ void createArchive(Connection &connection)
     transaction.commit();
 }
 
+void prepareServerArchive(Connection &connection)
+{
+    QSqlDatabase &db = connection.openDatabase();
+    const Engine &engine = connection.engine();
+    const QStringList tables = engine.userTables(db);
+    if (tables.isEmpty()) {
+        createArchive(connection);
+        return;
+    }
+    const QList<TableDef> known = allTables();
+    QStringList foreign;
+    for (const QString &table : tables) {
+        const bool ours = std::any_of(known.cbegin(), known.cend(), [&](const TableDef &def) {
+            return def.name.compare(table, Qt::CaseInsensitive) == 0;
+        });
+        if (!ours)
+            foreign << table;
+    }
+    if (engine.applicationId(db) != ApplicationId || !foreign.isEmpty())
+        throw Error(QStringLiteral("Il database «%1» contiene tabelle di un altro programma (%2): non è un "
+                                   "archivio delle scadenze e non è stato modificato. Indicare un database "
+                                   "vuoto o uno che contiene già un archivio delle scadenze.")
+                        .arg(connection.dataSource(), (foreign.isEmpty() ? tables : foreign).join(u", ")));
+    verifyArchive(connection);
+}
+
 void verifyArchive(Connection &connection)
 {
     QSqlDatabase &db = connection.openDatabase();
     const Engine &engine = connection.engine();
     const QString file = connection.dataSource();
+    // A file on this PC, or a database on a server; either is left as it was.
+    const QString what = PostgresAddress::isAddress(file) ? u"Il database"_s : u"Il file"_s;
     const qint64 appId = engine.applicationId(db);
     if (appId != 0 && appId != ApplicationId)
-        throw Error(QStringLiteral("Il file «%1» è un database di un altro programma, non un archivio "
-                                   "delle scadenze. Il file non è stato modificato.")
-                        .arg(file));
+        throw Error(QStringLiteral("%1 «%2» è un database di un altro programma, non un archivio "
+                                   "delle scadenze. %1 non è stato modificato.")
+                        .arg(what, file));
     const int version = engine.schemaVersion(db);
     if (version > Version)
         throw Error(QStringLiteral("L'archivio «%1» è stato creato da una versione più recente del "
                                    "programma (versione %2 dell'archivio, questa versione gestisce fino "
                                    "alla %3). Aggiornare il programma per aprirlo.")
-                        .arg(file)
-                        .arg(version)
-                        .arg(Version));
+                        // One call: an address may hold "%2F", which a second call would fill in.
+                        .arg(file, QString::number(version), QString::number(Version)));
     const QStringList tables = db.tables();
     for (const TableDef &table : allTables()) {
-        if (!tables.contains(table.name, Qt::CaseInsensitive))
-            throw Error(QStringLiteral("Il file «%1» non è un archivio delle scadenze: manca la tabella "
-                                       "«%2». Il file non è stato modificato.")
-                            .arg(file, table.name));
-        const QSqlRecord columns = db.record(table.name);
+        const auto stored = std::find_if(tables.cbegin(), tables.cend(), [&](const QString &name) {
+            return name.compare(table.name, Qt::CaseInsensitive) == 0;
+        });
+        if (stored == tables.cend())
+            throw Error(QStringLiteral("%1 «%2» non è un archivio delle scadenze: manca la tabella "
+                                       "«%3». %1 non è stato modificato.")
+                            .arg(what, file, table.name));
+        // By the name the database gives it: a server folds our names to lower case.
+        const QSqlRecord columns = db.record(*stored);
+        QStringList needed;
         for (const FieldDef &f : table.fields)
-            if (columns.indexOf(f.name) < 0)
-                throw Error(QStringLiteral("Il file «%1» non è un archivio delle scadenze: nella tabella "
-                                           "«%2» manca la colonna «%3». Il file non è stato modificato.")
-                                .arg(file, table.name, f.name));
+            needed << f.name;
+        if (engine.keepsRowVersions() && !table.versionField.isEmpty())
+            needed << table.versionField;
+        for (const QString &column : std::as_const(needed))
+            if (columns.indexOf(column) < 0)
+                throw Error(QStringLiteral("%1 «%2» non è un archivio delle scadenze: nella tabella "
+                                           "«%3» manca la colonna «%4». %1 non è stato modificato.")
+                                .arg(what, file, table.name, column));
     }
 }
 

@@ -51,6 +51,9 @@ inline const QString DataAcconto = QStringLiteral("DataAcconto");
 inline const QString IDMovimento = QStringLiteral("IDMovimento");
 inline const QString ImportoAcconto = QStringLiteral("ImportoAcconto");
 inline const QString IDAutomezzo = QStringLiteral("IDAutomezzo");
+// Raised at every change of a row on a server, so that a change made on one
+// PC is never silently overwritten by another.
+inline const QString Versione = QStringLiteral("Versione");
 }
 
 TableDef movimenti();
@@ -68,6 +71,11 @@ QStringList cadenceDescriptions();
 // Builds the tables, indexes and cadences on an empty database, in one
 // transaction, and stamps it as ours.
 void createArchive(Connection &connection);
+
+// A database on a server: an empty one gets the archive (in one
+// transaction), one that holds our archive is verified, anything else
+// (other tables than ours, a newer version) is refused untouched.
+void prepareServerArchive(Connection &connection);
 
 // Throws a clear Error when the open database is not an archive we can use:
 // another program's database, a newer version, or missing tables or columns.

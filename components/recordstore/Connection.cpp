@@ -1,9 +1,12 @@
 #include "components/recordstore/Connection.h"
+#include "components/recordstore/PostgresAddress.h"
+#include "components/recordstore/PostgresEngine.h"
 #include "components/recordstore/SqliteEngine.h"
 
 #include "components/Errors.h"
 #include "components/recordstore/DataSet.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -13,11 +16,19 @@ QString nextConnectionName()
     static int counter = 0;
     return QStringLiteral("recordstore-%1").arg(++counter);
 }
+
+// Data source -> the password the user gave for it in this session.
+QHash<QString, QString> &sessionPasswords()
+{
+    static QHash<QString, QString> passwords;
+    return passwords;
+}
 }
 
 Connection::Connection(QObject *parent, std::unique_ptr<Engine> engine)
     : QObject(parent)
     , m_engine(engine ? std::move(engine) : std::make_unique<SqliteEngine>())
+    , m_engineFollowsSource(!engine)
     , m_connectionName(nextConnectionName())
 {
 }
@@ -36,6 +47,16 @@ void Connection::setDataSource(const QString &path)
 {
     if (isOpen())
         throw Error(QStringLiteral("Impossibile cambiare archivio mentre è aperto."));
+    if (m_engineFollowsSource && path != m_dataSource) {
+        if (QSqlDatabase::contains(m_connectionName)) {
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+        }
+        if (PostgresAddress::isAddress(path))
+            m_engine = std::make_unique<PostgresEngine>();
+        else
+            m_engine = std::make_unique<SqliteEngine>();
+    }
     m_dataSource = path;
 }
 
@@ -48,10 +69,8 @@ void Connection::open(Engine::OpenMode mode)
     if (!QSqlDatabase::contains(m_connectionName))
         m_db = QSqlDatabase::addDatabase(m_engine->driverName(), m_connectionName);
     m_engine->configure(m_db, m_dataSource, mode);
-    if (!m_db.open()) {
-        const QString text = m_db.lastError().text();
-        throw Error(m_engine->describeOpenFailure(m_dataSource, text));
-    }
+    openWithPassword();
+    m_linkLost = false;
     try {
         m_engine->verifyOpened(m_db, m_dataSource);
     } catch (...) {
@@ -61,9 +80,58 @@ void Connection::open(Engine::OpenMode mode)
     Q_EMIT opened();
 }
 
+void Connection::openWithPassword()
+{
+    if (const auto known = sessionPasswords().find(m_dataSource); known != sessionPasswords().end())
+        m_db.setPassword(*known);
+    while (!m_db.open()) {
+        const QString text = m_db.lastError().text();
+        if (!askPassword || !m_engine->asksForPassword(text))
+            throw Error(m_engine->describeOpenFailure(m_dataSource, text));
+        const std::optional<QString> password = askPassword(m_dataSource, text);
+        if (!password)
+            throw SilentAbort();
+        sessionPasswords().insert(m_dataSource, *password);
+        m_db.setPassword(*password);
+    }
+}
+
+void Connection::reconnect()
+{
+    m_db.close();
+    openWithPassword();
+    try {
+        m_engine->verifyOpened(m_db, m_dataSource);
+    } catch (...) {
+        m_db.close();
+        throw;
+    }
+    m_linkLost = false;
+}
+
+Error Connection::statementFailed(const QSqlError &error, bool writing)
+{
+    if (m_engine->isConnectionLost(error)) {
+        // Whatever the batch had done is gone with the server's session.
+        m_transactionDepth = 0;
+        m_db.close();
+        if (!m_linkLost) {
+            m_linkLost = true;
+            return Error(QStringLiteral("Il collegamento con il server dell'archivio «%1» si è interrotto: "
+                                        "l'ultima operazione non è stata salvata. Il programma si ricollegherà "
+                                        "da solo appena il server sarà di nuovo raggiungibile.\n(%2)")
+                             .arg(m_dataSource, error.text().trimmed()));
+        }
+    }
+    if (writing)
+        return Error(m_engine->describeWriteFailure(m_dataSource, error));
+    return Error(QStringLiteral("Errore dell'archivio: %1").arg(error.text()));
+}
+
 void Connection::close()
 {
     m_transactionDepth = 0;
+    m_linkLost = false;
     for (DataSet *ds : std::as_const(m_dataSets))
         ds->close();
     if (m_db.isOpen()) {
@@ -74,11 +142,20 @@ void Connection::close()
 
 bool Connection::isOpen() const
 {
-    return m_db.isValid() && m_db.isOpen();
+    return m_db.isValid() && (m_db.isOpen() || m_linkLost);
 }
 
 QSqlDatabase &Connection::openDatabase()
 {
+    if (m_linkLost) {
+        try {
+            reconnect();
+        } catch (const Error &) {
+            // Said once when the link broke: a refresh every half minute
+            // must not repeat it while the server is away.
+            throw SilentAbort();
+        }
+    }
     if (!isOpen())
         throw Error(QStringLiteral("L'archivio non è aperto."));
     return m_db;
@@ -96,7 +173,7 @@ void Connection::beginTransaction()
     QSqlDatabase &db = openDatabase();
     if (m_transactionDepth == 0) {
         if (!db.transaction())
-            throw Error(m_engine->describeWriteFailure(m_dataSource, db.lastError()));
+            throw statementFailed(db.lastError(), true);
     } else {
         execute(QStringLiteral("SAVEPOINT ") + savepointName(m_transactionDepth));
     }
@@ -110,7 +187,7 @@ void Connection::commit()
         throw Error(QStringLiteral("Errore dell'archivio: nessuna transazione in corso."));
     if (m_transactionDepth == 1) {
         if (!db.commit())
-            throw Error(m_engine->describeWriteFailure(m_dataSource, db.lastError()));
+            throw statementFailed(db.lastError(), true);
     } else {
         execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_transactionDepth - 1));
     }
@@ -140,7 +217,7 @@ void Connection::execute(const QString &statement)
 {
     QSqlQuery query(openDatabase());
     if (!query.exec(statement))
-        throw Error(m_engine->describeWriteFailure(m_dataSource, query.lastError()));
+        throw statementFailed(query.lastError(), true);
 }
 
 void Connection::attach(DataSet *dataSet)

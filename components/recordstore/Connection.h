@@ -5,9 +5,13 @@
 #include <QObject>
 #include <QSqlDatabase>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class DataSet;
+class Error;
+class QSqlError;
 
 // The one connection to an archive. Every cursor and query registers with it,
 // so that disconnecting closes them all and they stay closed until opened
@@ -17,6 +21,8 @@ class Connection : public QObject
     Q_OBJECT
 
 public:
+    // Without an engine of its own choosing, the connection takes the one its
+    // data source calls for: a server address or a file.
     explicit Connection(QObject *parent = nullptr, std::unique_ptr<Engine> engine = {});
     ~Connection() override;
 
@@ -30,7 +36,22 @@ public:
     const Engine &engine() const { return *m_engine; }
     QSqlDatabase &database() { return m_db; }
     // The database handle of an open connection; a clear Error otherwise.
+    // A connection whose server link broke is opened again here; while that
+    // fails, SilentAbort (the break was told when it happened).
     QSqlDatabase &openDatabase();
+
+    // Asked when the server wants a password (the data source and the
+    // server's words as arguments); no answer gives up. The password is kept
+    // in memory for the session only, for every connection to the same data
+    // source, and never written anywhere.
+    std::function<std::optional<QString>(const QString &dataSource, const QString &reason)> askPassword;
+
+    // The Error for a statement that failed: the engine's words for a write,
+    // the engine's text for a read. A broken server link is said once and
+    // the connection is opened again at the next use.
+    Error statementFailed(const QSqlError &error, bool writing);
+    // Whether the link broke and has not been made again yet.
+    bool isLinkLost() const { return m_linkLost; }
 
     // Transactions nest: an inner one is a savepoint of the outer, so a step
     // that keeps its own batch together can run inside a larger batch and
@@ -51,8 +72,13 @@ Q_SIGNALS:
 private:
     // A statement of our own, without parameters.
     void execute(const QString &statement);
+    void openWithPassword();
+    void reconnect();
 
     std::unique_ptr<Engine> m_engine;
+    bool m_engineFollowsSource = false;
+    bool m_linkLost = false;
+
     QString m_connectionName;
     QString m_dataSource;
     QSqlDatabase m_db;

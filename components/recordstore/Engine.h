@@ -41,11 +41,37 @@ public:
     virtual void setSchemaVersion(QSqlDatabase &db, int version) const = 0;
 
     // Values as the engine stores them, and back (see FieldType for the
-    // in-memory side).
-    virtual QVariant toStorage(FieldType type, const QVariant &value) const = 0;
+    // in-memory side). By default what every engine can take in: dates as
+    // ISO text, currency as integer ten-thousandths, booleans 0/1.
+    virtual QVariant toStorage(FieldType type, const QVariant &value) const;
     virtual QVariant fromStorage(FieldType type, const QVariant &stored) const = 0;
 
     virtual QString createTableSql(const TableDef &table) const = 0;
+
+    // The tables and views of the database that are not the engine's own
+    // bookkeeping.
+    virtual QStringList userTables(QSqlDatabase &db) const { return db.tables(); }
+
+    // Whether an open failed because the server wants a password it was not
+    // given (or a wrong one): the caller may ask the user and try again.
+    virtual bool asksForPassword(const QString &engineText) const
+    {
+        Q_UNUSED(engineText)
+        return false;
+    }
+
+    // Whether a statement failed because the link to a server broke: the
+    // connection is then closed, and opened again at the next use.
+    virtual bool isConnectionLost(const QSqlError &error) const
+    {
+        Q_UNUSED(error)
+        return false;
+    }
+
+    // Whether tables with a version field keep it: several programs write to
+    // a server at once, and a change made on a row someone else changed
+    // since it was read must be refused instead of silently overwriting.
+    virtual bool keepsRowVersions() const { return false; }
 
     // Reads every row of a statement without parameters into `rows`, each
     // value in its in-memory type. False when the engine has no faster way

@@ -19,14 +19,9 @@ bool isNamePart(QChar c)
     return c.isLetterOrNumber() || c == u'_';
 }
 
-Error statementError(const QSqlQuery &query)
+Error writeError(Connection &connection, const QSqlQuery &query)
 {
-    return Error(QStringLiteral("Errore dell'archivio: %1").arg(query.lastError().text()));
-}
-
-Error writeError(const Connection &connection, const QSqlQuery &query)
-{
-    return Error(connection.engine().describeWriteFailure(connection.dataSource(), query.lastError()));
+    return connection.statementFailed(query.lastError(), true);
 }
 
 } // namespace
@@ -142,11 +137,11 @@ void Query::loadRows()
     QSqlQuery q(m_connection->openDatabase());
     q.setForwardOnly(true);
     if (!q.prepare(m_sql))
-        throw statementError(q);
+        throw m_connection->statementFailed(q.lastError(), false);
     for (int i = 0; i < m_parameterNames.size(); ++i)
         q.bindValue(u':' + m_parameterNames[i], storageValue(m_parameters[i]));
     if (!q.exec())
-        throw statementError(q);
+        throw m_connection->statementFailed(q.lastError(), false);
     if (!q.isSelect())
         throw Error(QStringLiteral("Il comando non restituisce righe."));
     const QSqlRecord columns = q.record();
@@ -160,5 +155,5 @@ void Query::loadRows()
         while (q.next());
     }
     if (q.lastError().isValid())
-        throw statementError(q);
+        throw m_connection->statementFailed(q.lastError(), false);
 }

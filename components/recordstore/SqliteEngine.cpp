@@ -222,27 +222,6 @@ void SqliteEngine::setSchemaVersion(QSqlDatabase &db, int version) const
     setPragma(db, u"user_version"_s, version);
 }
 
-QVariant SqliteEngine::toStorage(FieldType type, const QVariant &value) const
-{
-    if (!value.isValid() || value.isNull())
-        return type == FieldType::Boolean ? QVariant(0) : QVariant();
-    switch (type) {
-    case FieldType::Integer:
-        return QVariant(value.toLongLong());
-    case FieldType::Date:
-        return QVariant(value.toDate().toString(Qt::ISODate));
-    case FieldType::DateTime:
-        return QVariant(value.toDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s));
-    case FieldType::Currency:
-        return QVariant(value.value<Currency>().units());
-    case FieldType::Boolean:
-        return QVariant(value.toBool() ? 1 : 0);
-    case FieldType::Text:
-        return QVariant(value.toString());
-    }
-    return value;
-}
-
 QVariant SqliteEngine::fromStorage(FieldType type, const QVariant &stored) const
 {
     if (stored.isNull())

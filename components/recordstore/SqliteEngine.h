@@ -17,7 +17,6 @@ public:
     void setApplicationId(QSqlDatabase &db, qint64 id) const override;
     int schemaVersion(QSqlDatabase &db) const override;
     void setSchemaVersion(QSqlDatabase &db, int version) const override;
-    QVariant toStorage(FieldType type, const QVariant &value) const override;
     QVariant fromStorage(FieldType type, const QVariant &stored) const override;
     QString createTableSql(const TableDef &table) const override;
     bool readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,

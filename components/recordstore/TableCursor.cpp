@@ -10,16 +10,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Error engineError(const QSqlQuery &query)
-{
-    return Error(QStringLiteral("Errore dell'archivio: %1").arg(query.lastError().text()));
-}
-
 // Writes fail for reasons the user can act on (a protected or locked archive,
 // a full disk): the engine puts them in words.
-Error writeError(const Connection &connection, const QSqlQuery &query)
+Error writeError(Connection &connection, const QSqlQuery &query)
 {
-    return Error(connection.engine().describeWriteFailure(connection.dataSource(), query.lastError()));
+    return connection.statementFailed(query.lastError(), true);
 }
 
 Error wrongType(const FieldDef &field, const QVariant &value)
@@ -167,28 +162,40 @@ TableCursor::TableCursor(Connection *connection, TableDef table, QObject *parent
     setObjectName(m_table.name);
 }
 
+bool TableCursor::keepsVersions() const
+{
+    return !m_table.versionField.isEmpty() && m_connection->engine().keepsRowVersions();
+}
+
 void TableCursor::loadRows()
 {
     QSqlDatabase &db = m_connection->openDatabase();
     m_fields = m_table.fields;
+    m_versions.clear();
+    const bool versioned = keepsVersions();
     QStringList columns;
     for (const FieldDef &f : std::as_const(m_table.fields))
         columns << f.name;
+    if (versioned)
+        columns << m_table.versionField; // read after the fields, kept apart from them
     // Table and column names are our own constants, never outside text.
     const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(u", "), m_table.name, m_table.keyField);
     QList<FieldType> types;
     for (const FieldDef &f : std::as_const(m_fields))
         types << f.type;
-    if (m_connection->engine().readRows(db, sql, types, m_rows))
+    if (!versioned && m_connection->engine().readRows(db, sql, types, m_rows))
         return;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
-        throw engineError(q);
-    while (q.next())
+        throw m_connection->statementFailed(q.lastError(), false);
+    while (q.next()) {
         appendStoredRow(q);
+        if (versioned)
+            m_versions.insert(q.value(m_keyIndex).toLongLong(), q.value(int(m_fields.size())).toLongLong());
+    }
     if (q.lastError().isValid())
-        throw engineError(q);
+        throw m_connection->statementFailed(q.lastError(), false);
 }
 
 void TableCursor::requireOpen() const
@@ -286,6 +293,8 @@ void TableCursor::insertPending()
         throw writeError(*m_connection, q);
     if (m_keyIndex >= 0 && m_table.fields[m_keyIndex].autoIncrement)
         record[m_keyIndex] = QVariant(engine.lastInsertKey(q));
+    if (keepsVersions())
+        m_versions.insert(record[m_keyIndex].toLongLong(), 1); // the column's default
     for (int i = 0; i < m_table.fields.size(); ++i)
         if (m_table.fields[i].type == FieldType::Boolean && record[i].isNull())
             record[i] = QVariant(false);
@@ -307,17 +316,70 @@ void TableCursor::updatePending()
     }
     if (assignments.isEmpty())
         return;
+    const bool versioned = keepsVersions();
+    const qint64 key = m_backup[m_keyIndex].toLongLong();
+    QString condition = m_table.keyField + u" = ?"_s;
+    if (versioned) {
+        // Written only over the version that was read: a row another PC
+        // changed meanwhile matches nothing.
+        assignments << QStringLiteral("%1 = %1 + 1").arg(m_table.versionField);
+        condition += QStringLiteral(" AND %1 = ?").arg(m_table.versionField);
+    }
     QSqlQuery q(m_connection->openDatabase());
-    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_table.name, assignments.join(u", "), m_table.keyField)))
+    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table.name, assignments.join(u", "), condition)))
         throw writeError(*m_connection, q);
     for (const QVariant &v : std::as_const(values))
         q.addBindValue(v);
     q.addBindValue(m_backup[m_keyIndex]);
+    if (versioned)
+        q.addBindValue(m_versions.value(key));
     if (!q.exec())
         throw writeError(*m_connection, q);
+    if (q.numRowsAffected() == 0 && versioned)
+        throw changedElsewhere(key);
     if (q.numRowsAffected() == 0)
         throw Error(QStringLiteral("Il record non esiste più nell'archivio: è stato cancellato da un altro "
                                    "programma. Annullare la modifica."));
+    if (versioned)
+        ++m_versions[key];
+}
+
+Error TableCursor::changedElsewhere(qint64 key)
+{
+    QStringList columns;
+    for (const FieldDef &f : std::as_const(m_table.fields))
+        columns << f.name;
+    QSqlQuery q(m_connection->openDatabase());
+    if (!q.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                       .arg(columns.join(u", "), m_table.versionField, m_table.name, m_table.keyField)))
+        return m_connection->statementFailed(q.lastError(), false);
+    q.addBindValue(key);
+    if (!q.exec())
+        return m_connection->statementFailed(q.lastError(), false);
+    if (!q.next())
+        return Error(QStringLiteral("Impossibile salvare: il record è stato cancellato da un'altra postazione "
+                                    "mentre era in modifica. Annullare la modifica."));
+    // The row as it is now; what the user changed stays pending on top of it,
+    // so saving again writes only the user's own changes.
+    const Engine &engine = m_connection->engine();
+    RecordValues &record = currentRecord();
+    QStringList changed;
+    for (int i = 0; i < m_table.fields.size(); ++i) {
+        const QVariant now = engine.fromStorage(m_table.fields[i].type, q.value(i));
+        const bool touchedHere = !(record[i] == m_backup[i] && record[i].isNull() == m_backup[i].isNull());
+        if (!(now == m_backup[i] && now.isNull() == m_backup[i].isNull()))
+            changed << m_table.fields[i].name;
+        if (!touchedHere)
+            record[i] = now;
+        m_backup[i] = now;
+    }
+    m_versions.insert(key, q.value(int(m_table.fields.size())).toLongLong());
+    Q_EMIT rowChanged(currentRow());
+    return Error(QStringLiteral("Impossibile salvare: nel frattempo un'altra postazione ha modificato questo "
+                                "record (tabella «%1», campi cambiati: %2). Il record è stato riletto "
+                                "dall'archivio; le modifiche fatte qui sono rimaste: controllarle e salvare "
+                                "di nuovo.")
+                     .arg(m_table.name, changed.isEmpty() ? u"nessuno dei campi mostrati"_s : changed.join(u", ")));
 }
 
 void TableCursor::cancel()

@@ -3,7 +3,11 @@
 #include "components/recordstore/DataSet.h"
 #include "components/recordstore/TableDef.h"
 
+#include <QHash>
+
 #include <functional>
+
+class Error;
 
 // A table of the archive opened for reading and writing, one record at a
 // time: Append or Edit start a pending record, Post writes it, Cancel drops
@@ -56,6 +60,10 @@ private:
     void requireOpen() const;
     void insertPending();
     void updatePending();
+    bool keepsVersions() const;
+    // Takes in the row another program changed since it was read and says
+    // what changed; the user's own changes stay pending.
+    Error changedElsewhere(qint64 key);
 
     TableDef m_table;
     int m_keyIndex;
@@ -65,4 +73,6 @@ private:
     RecordValues m_backup;
     bool m_modified = false;
     int m_rowBeforeAppend = -1;
+    // Key -> version of each row as read, where the engine keeps versions.
+    QHash<qint64, qint64> m_versions;
 };

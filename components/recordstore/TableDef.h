@@ -9,6 +9,9 @@ struct TableDef
     QString name;
     QString keyField;
     QList<FieldDef> fields;
+    // A counter the engine raises at every change of a row, on engines that
+    // keep row versions (see Engine::keepsRowVersions); not one of `fields`.
+    QString versionField = {};
 
     int indexOf(const QString &field) const
     {

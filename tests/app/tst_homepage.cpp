@@ -1,4 +1,5 @@
 #include "PinnedClock.h"
+#include "ServerDatabase.h"
 #include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "calendar/FinestraCalendario.h"
@@ -11,6 +12,8 @@
 #include "components/datagrid/DataGridView.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/dialogs/TextInput.h"
+#include "components/recordstore/PostgresAddress.h"
 #include "components/Errors.h"
 #include "components/helpers/XlsReaders.h"
 #include "reminders/FinestraPromemoria.h"
@@ -370,6 +373,43 @@ private Q_SLOTS:
         activate(home);
         QVERIFY(home->primaAttivazioneFatta());
         QVERIFY(MessageBox::takeShown().isEmpty());
+    }
+
+    void aServerArchiveIsOpenedByItsAddressAskingItsPasswordOnce()
+    {
+        QString whyNot;
+        const QString address = ServerDatabase::freshAddress(&whyNot);
+        if (address.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        const QString user = PostgresAddress::parse(address).user;
+        QString asClerk = address;
+        asClerk.replace(user + u'@', u"tl_password_home@"_s);
+        {
+            Connection admin;
+            admin.setDataSource(address);
+            admin.open();
+            QSqlQuery q(admin.database());
+            q.exec(u"CREATE ROLE tl_password_home IN ROLE tl_password_users"_s); // there from an earlier run otherwise
+            QVERIFY2(q.exec(u"ALTER ROLE tl_password_home LOGIN PASSWORD 'riservata'"_s), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec(u"ALTER SCHEMA public OWNER TO tl_password_home"_s));
+        }
+        start();
+        FinestraPrincipale *home = m_program->HomePage;
+        TextInput::setTestMode(true);
+        TextInput::setNextAnswers({asClerk, u"riservata"_s});
+        home->ui->ApriArchivioServer->trigger();
+        const QStringList asked = TextInput::takeAsked();
+        TextInput::setTestMode(false);
+        QVERIFY2(MessageBox::takeShown().isEmpty(), "no error");
+        QCOMPARE(asked.size(), 2); // the address, then the password once for both connections
+        QVERIFY(asked.last().contains(asClerk));
+        QCOMPARE(home->ui->cxArchivioAperto->text(), asClerk);
+        QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
+        QFile config(m_dir->filePath(u"Configura.txt"_s));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray written = config.readAll();
+        QVERIFY(written.contains(asClerk.toUtf8()));
+        QVERIFY(!written.contains("riservata"));
     }
 
     void overdueDeadlinesShowTheReminderAtTheFirstActivation()

@@ -1,5 +1,6 @@
 #include "components/Errors.h"
 #include "components/recordstore/Connection.h"
+#include "components/recordstore/PostgresAddress.h"
 #include "components/recordstore/SqliteEngine.h"
 #include "components/recordstore/Query.h"
 #include "components/recordstore/TableCursor.h"
@@ -11,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "ServerDatabase.h"
 
 #include <functional>
 
@@ -53,7 +56,13 @@ QByteArray digest(const QString &path)
 
 } // namespace
 
-// Cursor, query and connection behaviour that the windows rely on.
+// Only where the case is about a file of SQLite's own.
+#define SQLITE_ONLY(why)                                                                                 \
+    if (PostgresAddress::isAddress(m_connection->dataSource()))                                          \
+    QSKIP("a matter of SQLite files only: " why)
+
+// Cursor, query and connection behaviour that the windows rely on, on every
+// engine.
 class TestRecordStore : public QObject
 {
     Q_OBJECT
@@ -82,11 +91,17 @@ class TestRecordStore : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase_data()
+    {
+        addBackendRows();
+    }
+
     void init()
     {
         QFile::remove(path());
+        DATA_SOURCE_FOR_BACKEND(source, path());
         m_connection = std::make_unique<Connection>();
-        m_connection->setDataSource(path());
+        m_connection->setDataSource(source);
         m_connection->open(Engine::OpenMode::CreateIfMissing);
         QSqlQuery q(m_connection->database());
         QVERIFY(q.exec(m_connection->engine().createTableSql(peopleTable())));
@@ -507,6 +522,7 @@ private Q_SLOTS:
 
     void writeFailuresAreToldInItalian()
     {
+        SQLITE_ONLY("SQLite's own error codes");
         QFETCH(QSqlError, error);
         QFETCH(QString, expected);
         const QString message = SqliteEngine().describeWriteFailure(path(), error);
@@ -519,6 +535,7 @@ private Q_SLOTS:
 
     void everyKindOfWriteOnAProtectedArchiveIsToldInItalian()
     {
+        SQLITE_ONLY("a write-protected file");
         // The engine refuses these writes exactly as it refuses them on a
         // write-protected file, and works whoever runs the test.
         QSqlQuery protect(m_connection->database());
@@ -556,6 +573,7 @@ private Q_SLOTS:
 
     void aCommitThatAnotherProgramHoldsOffIsToldInItalian()
     {
+        SQLITE_ONLY("a file held by another program");
         Connection reader;
         reader.setDataSource(path());
         reader.open();
@@ -587,6 +605,7 @@ private Q_SLOTS:
 
     void openingNeverCreatesOrChangesAFile()
     {
+        SQLITE_ONLY("files that are no archive");
         QFETCH(QByteArray, content);
         const QString file = m_dir.filePath(u"other.mdb"_s);
         QFile::remove(file);

@@ -1,5 +1,6 @@
 #include "ArchivioSql.h"
 #include "store/helpers/ArchiveFixture.h"
+#include "store/helpers/ServerDatabase.h"
 
 #include "components/Clock.h"
 #include "components/dialogs/MessageBox.h"
@@ -506,6 +507,41 @@ private Q_SLOTS:
         }
         // Either way the closing step stored the (empty) total.
         QCOMPARE(sql(riga[5]), u"0"_s);
+    }
+
+    void aDeadlineChangedOnAnotherPcIsReadAgainKeepingWhatWasTyped()
+    {
+        QString whyNot;
+        const QString address = ServerDatabase::freshAddress(&whyNot);
+        if (address.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        f = std::make_unique<ArchiveFixture>(PinnedClock::standard(), address);
+        rossi = f->addCounterparty(u"Rossi Srl"_s);
+        const qint64 id = aggiungiSerie(QDate(2026, 12, 20), 1);
+        apri(ModalitaScadenza::Modifica);
+        scrivi("DesDescrizione", u"Rata spostata"_s);
+        lascia();
+
+        ArchiveFixture altroPc(PinnedClock::standard(), address);
+        QVERIFY(altroPc.data->TabMovimenti->locate(TrRowId, id));
+        altroPc.data->TabMovimenti->edit();
+        altroPc.data->TabMovimenti->setValue(Importo, QVariant::fromValue(Currency::fromUnits(-20000000)));
+        altroPc.data->TabMovimenti->post();
+        MessageBox::takeShown();
+
+        c<QPushButton>("BitBtn2")->click();
+        QVERIFY(dlg->isVisible());
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(u"un'altra postazione"_s), qPrintable(shown.first().text));
+        QCOMPARE(c<QLineEdit>("DesDescrizione")->text(), u"Rata spostata"_s);
+        QCOMPARE(movimenti()->asCurrency(Importo).units(), -20000000);
+
+        c<QPushButton>("BitBtn2")->click();
+        QVERIFY(!dlg->isVisible());
+        const auto riga = righeSql(db(), u"SELECT Descrizione, Importo FROM Movimenti WHERE TrRowId = ?"_s, {id});
+        QCOMPARE(riga.value(0).value(0).toString(), u"Rata spostata"_s);
+        QCOMPARE(riga.value(0).value(1).toLongLong(), -20000000);
     }
 
     void seriesOfTwelveThenTheThirteenth()

@@ -6,13 +6,15 @@
 #include "components/dialogs/MessageBox.h"
 #include "store/Schema.h"
 
+#include "ServerDatabase.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace Schema::Campo;
 
 // The rules every save and delete of a deadline goes through, whatever window
-// asks for it.
+// asks for it, on every engine.
 class TestRules : public QObject
 {
     Q_OBJECT
@@ -26,9 +28,15 @@ class TestRules : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase_data()
+    {
+        addBackendRows();
+    }
+
     void init()
     {
-        f = std::make_unique<ArchiveFixture>();
+        DATA_SOURCE_FOR_BACKEND(archive, QString()); // no file: the fixture's default archive
+        f = std::make_unique<ArchiveFixture>(PinnedClock::standard(), archive);
     }
 
     void cleanup()
@@ -144,8 +152,15 @@ private Q_SLOTS:
         const qint64 kept = f->addDeadline(QDate(2026, 12, 2), who, 20000);
         f->addPartialPayment(1000);
         f->addPartialPayment(2000);
-        eseguiSql(*f->data->Connessione, u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
-                                            "BEGIN SELECT RAISE(ABORT, 'archivio bloccato'); END"_s);
+        if (f->data->Connessione->engine().keepsRowVersions()) { // the server's own trigger language
+            eseguiSql(*f->data->Connessione, u"CREATE FUNCTION rifiuta() RETURNS trigger LANGUAGE plpgsql AS "
+                                                "$$ BEGIN RAISE EXCEPTION 'archivio bloccato'; END $$"_s);
+            eseguiSql(*f->data->Connessione, u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
+                                                "FOR EACH ROW EXECUTE FUNCTION rifiuta()"_s);
+        } else {
+            eseguiSql(*f->data->Connessione, u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
+                                                "BEGIN SELECT RAISE(ABORT, 'archivio bloccato'); END"_s);
+        }
 
         QVERIFY(f->data->TabMovimenti->locate(TrRowId, kept));
         QVERIFY_THROWS_EXCEPTION(Error, f->data->TabMovimenti->deleteRecord());

@@ -10,10 +10,14 @@ void wireMessages(ModuloDati &data)
     data.informa = [](const QString &text) { MessageBox::information(nullptr, text); };
 }
 
-ArchiveFixture::ArchiveFixture(const QDateTime &now) : clock(now)
+ArchiveFixture::ArchiveFixture(const QDateTime &now, const QString &archive) : clock(now)
 {
     MessageBox::setTestMode(true);
     data = std::make_unique<ModuloDati>(dir.path());
+    if (!archive.isEmpty()) {
+        data->Archivi.records = {ArchivioRecord{archive, dir.path()}};
+        data->Archivi.saveToFile(data->configFile());
+    }
     wireMessages(*data);
     data->apriAllAvvio();
 }

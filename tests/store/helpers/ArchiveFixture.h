@@ -12,10 +12,11 @@
 void wireMessages(ModuloDati &data);
 
 // A program folder of its own with a data module started on a fresh default
-// archive, the clock pinned and message boxes recorded instead of shown.
+// archive (or on `archive`, a server database, when given), the clock pinned
+// and message boxes recorded instead of shown.
 struct ArchiveFixture
 {
-    explicit ArchiveFixture(const QDateTime &now = PinnedClock::standard());
+    explicit ArchiveFixture(const QDateTime &now = PinnedClock::standard(), const QString &archive = {});
     ~ArchiveFixture();
 
     QString folder() const { return dir.path(); }
