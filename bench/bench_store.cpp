@@ -15,24 +15,40 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// Heap bytes the process holds, large blocks mapped on their own included.
+qint64 heapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return qint64(heap.uordblks + heap.hblkhd);
+}
 
-// Connecting and reading every deadline into the shared cursor, as a start-up does.
+
+// Connecting and reading every deadline into the shared cursor, as a start-up
+// does; "bytes/row" is what the loaded rows hold on the heap, each.
 void LoadDeadlines(benchmark::State &state)
 {
     const BenchArchive &archive = BenchArchive::get(int(state.range(0)));
+    qint64 rowBytes = 0, heldBytes = 0;
     for (auto _ : state) {
+        const qint64 before = heapInUse();
         Connection c;
         c.setDataSource(archive.path);
         c.open();
         TableCursor movimenti(&c, Schema::movimenti());
         movimenti.open();
         benchmark::DoNotOptimize(movimenti.recordCount());
+        rowBytes = (heapInUse() - before) / qMax(1, movimenti.recordCount());
+        heldBytes = movimenti.bytesHeld() / qMax(1, movimenti.recordCount());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["bytes/row"] = double(rowBytes);
+    state.counters["held/row"] = double(heldBytes);
 }
 BENCHMARK(LoadDeadlines)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,10 @@
 #include "components/recordstore/DataSet.h"
 #include "components/recordstore/TableDef.h"
 
+#include <QSqlQuery>
+
 #include <functional>
+#include <optional>
 
 // A table of the archive opened for reading and writing, one record at a
 // time: Append or Edit start a pending record, Post writes it, Cancel drops
@@ -55,6 +58,7 @@ protected:
 private:
     void requireOpen() const;
     void insertPending();
+    QSqlQuery &preparedInsert();
     void updatePending();
 
     TableDef m_table;
@@ -65,4 +69,8 @@ private:
     RecordValues m_backup;
     bool m_modified = false;
     int m_rowBeforeAppend = -1;
+    // Every new record writes the same columns, so the INSERT is prepared
+    // once while the cursor is open: preparing it for each row of a long
+    // series cost more than writing the row.
+    std::optional<QSqlQuery> m_insert;
 };
