@@ -12,6 +12,7 @@
 #include "components/Clock.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/datagrid/GridExport.h"
+#include "components/dialogs/BusyCursor.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
@@ -527,6 +528,7 @@ void FinestraPrincipale::apriArchivio()
     const QString file = FileDialog::getOpenFileName(this, {}, {}, u"Tutti i file (*);;Text Files (*.abs) (*.mdb)"_s, &filter);
     if (file.isEmpty() || !m_data)
         return;
+    const BusyCursor occupato;
     m_data->ApriArchivio(file);
     ui->cxArchivioAperto->setText(m_data->archivioInUso());
     espandiGruppi();
@@ -553,6 +555,7 @@ void FinestraPrincipale::cancellaFinoAData()
         DialogoCancellaScadenze dialog(m_data, this);
         dialog.exec();
     }
+    const BusyCursor occupato;
     m_data->TabMovimenti->refresh();
 }
 
