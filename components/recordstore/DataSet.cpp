@@ -282,6 +282,18 @@ QVariant DataSet::valueAt(int row, int field) const
     return lf.source->lookup(lf.sourceKey, m_rows.value(stored, lf.keyField), lf.resultField);
 }
 
+bool DataSet::readsAsNumber(int field) const
+{
+    return field >= 0 && field < m_storedFieldCount && field < m_rows.columnCount() && m_rows.isNumeric(field);
+}
+
+qint64 DataSet::numberAt(int row, int field, qint64 nullValue) const
+{
+    if (row < 0 || row >= recordCount())
+        return nullValue;
+    return m_rows.numberOr(storageIndex(row), field, nullValue);
+}
+
 QVariant DataSet::value(const QString &field) const
 {
     const int index = requireField(field);
@@ -443,11 +455,9 @@ void DataSet::appendStoredRow(const QSqlQuery &query)
     const int n = int(m_fields.size());
     if (m_rows.columnCount() != n)
         m_rows.reset(storedTypesOf(m_fields));
-    RecordValues record;
-    record.reserve(n);
     for (int i = 0; i < n; ++i)
-        record.append(engine.fromStorage(m_fields[i].type, query.value(i)));
-    m_rows.appendRow(record);
+        m_rows.appendValue(i, engine.fromStorage(m_fields[i].type, query.value(i)));
+    m_rows.endRow();
 }
 
 int DataSet::insertRowAtEnd(const RecordValues &record)

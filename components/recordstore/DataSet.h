@@ -78,6 +78,12 @@ public:
 
     // Any visible row, without moving the current record.
     QVariant valueAt(int row, int field) const;
+    // A stored field held as a whole number (integer, amount in units, 0/1,
+    // Julian day), which numberAt reads without building a QVariant; texts,
+    // date-times and lookup fields are read through valueAt.
+    bool readsAsNumber(int field) const;
+    // Such a field of any visible row; `nullValue` for a null or no row.
+    qint64 numberAt(int row, int field, qint64 nullValue) const;
 
     QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField) const;
 

@@ -218,6 +218,18 @@ qint64 RowStore::number(int row, int column) const
     return c.cellAt(row).number;
 }
 
+bool RowStore::isNumeric(int column) const
+{
+    const FieldType type = m_columns[column].type;
+    return type != FieldType::Text && type != FieldType::DateTime;
+}
+
+qint64 RowStore::numberOr(int row, int column, qint64 nullValue) const
+{
+    const Cell cell = m_columns[column].cellAt(row);
+    return cell.null ? nullValue : cell.number;
+}
+
 RecordValues RowStore::row(int row) const
 {
     RecordValues values;
@@ -245,32 +257,23 @@ qint64 RowStore::numberOf(FieldType type, const QVariant &value)
     }
 }
 
-// A date that is no date is held as a null, as the engines read it.
-bool RowStore::holdsNothing(FieldType type, const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return true;
-    return type == FieldType::Date && numberOf(type, value) == QDate().toJulianDay();
-}
-
 RowStore::Cell RowStore::cellOf(FieldType type, const QVariant &value)
 {
-    if (holdsNothing(type, value))
+    if (!value.isValid() || value.isNull())
         return {};
     if (type == FieldType::Text)
         return {false, textRef(QUtf8StringView(value.toString().toUtf8()))};
-    return {false, numberOf(type, value)};
+    const qint64 number = numberOf(type, value);
+    // A date that is no date is held as a null, as the engines read it.
+    if (type == FieldType::Date && number == QDate().toJulianDay())
+        return {};
+    return {false, number};
 }
 
 void RowStore::appendRow(const RecordValues &values)
 {
-    for (int i = 0; i < columnCount(); ++i) {
-        Column &c = m_columns[i];
-        if (c.holdsCells())
-            c.push(cellOf(c.type, values.value(i)));
-        else
-            c.others.push_back(values.value(i));
-    }
+    for (int i = 0; i < columnCount(); ++i)
+        appendValue(i, values.value(i));
     endRow();
 }
 
@@ -321,7 +324,11 @@ void RowStore::appendText(int column, QUtf8StringView text)
 
 void RowStore::appendValue(int column, const QVariant &value)
 {
-    m_columns[column].others.push_back(value);
+    Column &c = m_columns[column];
+    if (c.holdsCells())
+        c.push(cellOf(c.type, value));
+    else
+        c.others.push_back(value);
 }
 
 qint64 RowStore::bytesUsed() const

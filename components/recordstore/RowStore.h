@@ -39,6 +39,10 @@ public:
     // Julian day; 0 for a null; text read as a number.
     qint64 number(int row, int column) const;
     RecordValues row(int row) const;
+    // Whether the column holds whole numbers (not texts nor date-times), and
+    // one of them with what a null reads as: a quicker number().
+    bool isNumeric(int column) const;
+    qint64 numberOr(int row, int column, qint64 nullValue) const;
 
     // Values of the columns' in-memory types, or null.
     void appendRow(const RecordValues &values);
@@ -47,7 +51,8 @@ public:
     void removeRow(int row);
 
     // Reading a row straight from an engine: each column appended once, in
-    // order (a number as number() gives it, a text as UTF-8), then endRow().
+    // order (a number as number() gives it, a text as UTF-8, or any value of
+    // the column's in-memory type), then endRow().
     void appendNull(int column);
     void appendNumber(int column, qint64 number);
     void appendText(int column, QUtf8StringView text);
@@ -95,7 +100,6 @@ private:
     };
 
     static qint64 numberOf(FieldType type, const QVariant &value);
-    static bool holdsNothing(FieldType type, const QVariant &value);
     Cell cellOf(FieldType type, const QVariant &value);
     QVariant valueOf(const Column &column, int row) const;
     QUtf8StringView textAt(TextRef ref) const;

@@ -26,5 +26,5 @@ public:
     // How long a statement waits for another program's lock before failing.
     static constexpr int BusyTimeoutMs = 5000;
     // The most memory the page cache of one connection may take.
-    static constexpr int CacheKiB = 32768;
+    static constexpr int CacheKiB = 4096;
 };
