@@ -323,8 +323,10 @@ void FinestraPrincipale::attivata()
 {
     if (m_data)
         ui->cxArchivioAperto->setText(m_data->archivioInUso());
-    Elenco->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
-    AttivaFiltro();
+    Elenco->model()->changeTogether([this] {
+        Elenco->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
+        AttivaFiltro();
+    });
     espandiGruppi();
     if (!m_firstActivationDone) {
         applicaIntervalloControllo();
