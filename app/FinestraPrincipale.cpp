@@ -323,10 +323,7 @@ void FinestraPrincipale::attivata()
 {
     if (m_data)
         ui->cxArchivioAperto->setText(m_data->archivioInUso());
-    Elenco->model()->changeTogether([this] {
-        Elenco->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
-        AttivaFiltro();
-    });
+    preparaElenco();
     espandiGruppi();
     if (!m_firstActivationDone) {
         applicaIntervalloControllo();
@@ -339,6 +336,14 @@ void FinestraPrincipale::attivata()
     }
 }
 
+void FinestraPrincipale::preparaElenco()
+{
+    Elenco->model()->changeTogether([this] {
+        Elenco->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
+        AttivaFiltro();
+    });
+}
+
 bool FinestraPrincipale::archivioAperto() const
 {
     const Connection *connection = ControllaScade->connection();
@@ -348,6 +353,7 @@ bool FinestraPrincipale::archivioAperto() const
 void FinestraPrincipale::AttivaFiltro(bool svuota)
 {
     GridConditions &conditions = Elenco->conditions();
+    const QList<GridCondition> prima = conditions.items();
     if (svuota) {
         conditions.clear();
     } else {
@@ -365,8 +371,12 @@ void FinestraPrincipale::AttivaFiltro(bool svuota)
     stato.calendario = ui->cxCheckCalendario->isChecked();
     stato.primoGiorno = m_primoGiorno;
     stato.ultimoGiorno = m_ultimoGiorno;
-    for (const GridCondition &item : FiltroScadenze::condizioni(stato, Clock::today()))
+    const QDate oggi = Clock::today();
+    for (const GridCondition &item : FiltroScadenze::condizioni(stato, oggi))
         conditions.add(item);
+    if (conditions.items() == prima && m_giornoCondizioni == oggi)
+        return;
+    m_giornoCondizioni = oggi;
     Elenco->applyConditions();
 }
 

@@ -40,6 +40,7 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
     HomePage->setDataModule(DataModule1);
     // A saved value that cannot be taken is told; the ones after it are not restored.
     Guard::run(nullptr, [this] { HomePage->ripristinaImpostazioni(); });
+    Guard::run(nullptr, [this] { HomePage->preparaElenco(); });
     Calendario->setDataModule(DataModule1);
     Guard::run(nullptr, [this] {
         // Reading a large archive is the longest part of a start.
