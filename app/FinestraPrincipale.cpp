@@ -13,6 +13,7 @@
 #include "components/Errors.h"
 #include "components/datagrid/DataGridView.h"
 #include "components/datagrid/GridExport.h"
+#include "components/dialogs/BusyCursor.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
@@ -326,8 +327,7 @@ void FinestraPrincipale::attivata()
 {
     if (m_data)
         ui->cxArchivioAperto->setText(m_data->archivioInUso());
-    Elenco->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
-    AttivaFiltro();
+    preparaElenco();
     espandiGruppi();
     if (!m_firstActivationDone) {
         applicaIntervalloControllo();
@@ -340,6 +340,14 @@ void FinestraPrincipale::attivata()
     }
 }
 
+void FinestraPrincipale::preparaElenco()
+{
+    Elenco->model()->changeTogether([this] {
+        Elenco->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
+        AttivaFiltro();
+    });
+}
+
 bool FinestraPrincipale::archivioAperto() const
 {
     const Connection *connection = ControllaScade->connection();
@@ -349,6 +357,7 @@ bool FinestraPrincipale::archivioAperto() const
 void FinestraPrincipale::AttivaFiltro(bool svuota)
 {
     GridConditions &conditions = Elenco->conditions();
+    const QList<GridCondition> prima = conditions.items();
     if (svuota) {
         conditions.clear();
     } else {
@@ -366,8 +375,12 @@ void FinestraPrincipale::AttivaFiltro(bool svuota)
     stato.calendario = ui->cxCheckCalendario->isChecked();
     stato.primoGiorno = m_primoGiorno;
     stato.ultimoGiorno = m_ultimoGiorno;
-    for (const GridCondition &item : FiltroScadenze::condizioni(stato, Clock::today()))
+    const QDate oggi = Clock::today();
+    for (const GridCondition &item : FiltroScadenze::condizioni(stato, oggi))
         conditions.add(item);
+    if (conditions.items() == prima && m_giornoCondizioni == oggi)
+        return;
+    m_giornoCondizioni = oggi;
     Elenco->applyConditions();
 }
 
@@ -553,6 +566,7 @@ void FinestraPrincipale::apriArchivioServer()
 
 void FinestraPrincipale::passaAllArchivio(const QString &archivio)
 {
+    const BusyCursor occupato;
     m_data->ApriArchivio(archivio);
     ui->cxArchivioAperto->setText(m_data->archivioInUso());
     espandiGruppi();
@@ -579,6 +593,7 @@ void FinestraPrincipale::cancellaFinoAData()
         DialogoCancellaScadenze dialog(m_data, this);
         dialog.exec();
     }
+    const BusyCursor occupato;
     m_data->TabMovimenti->refresh();
 }
 

@@ -77,6 +77,10 @@ public:
     void salvaImpostazioni() const;
 
     void attivata();
+    // The list's order and the panel's conditions, laid out once. At start-up
+    // it runs before the archive is read, so that the rows are laid out once,
+    // as they are read, and not again on the first activation.
+    void preparaElenco();
     void riduciAIcona();
     void clicIconaTray();
     void apriProgramma();
@@ -94,7 +98,9 @@ public:
     // Does nothing while no archive is open.
     void ControllaScadenze();
     // Rebuilds the list's conditions from the panel. Emptying first also
-    // drops what the user typed into the list's filter row.
+    // drops what the user typed into the list's filter row. The same
+    // conditions on the same day leave the rows as they are: every
+    // activation of the window comes here.
     void AttivaFiltro(bool svuota = false);
     // The day turned while the program ran: the date windows, "only
     // overdue" and the row colours are judged against the new today.
@@ -141,6 +147,7 @@ private:
     bool m_firstActivationDone = false;
     SettingsStore m_impostazioni;
     QString m_cartellaProgramma;
+    QDate m_giornoCondizioni;
     QDate m_primoGiorno;
     QDate m_ultimoGiorno;
 };

@@ -5,6 +5,7 @@
 #include "calendar/FinestraCalendario.h"
 #include "components/Errors.h"
 #include "components/app/ActivationTracker.h"
+#include "components/dialogs/BusyCursor.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/dialogs/TextInput.h"
@@ -47,8 +48,13 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
     HomePage->setDataModule(DataModule1);
     // A saved value that cannot be taken is told; the ones after it are not restored.
     Guard::run(nullptr, [this] { HomePage->ripristinaImpostazioni(); });
+    Guard::run(nullptr, [this] { HomePage->preparaElenco(); });
     Calendario->setDataModule(DataModule1);
-    Guard::run(nullptr, [this] { DataModule1->apriAllAvvio(); });
+    Guard::run(nullptr, [this] {
+        // Reading a large archive is the longest part of a start.
+        const BusyCursor occupato;
+        DataModule1->apriAllAvvio();
+    });
 
     RicordaScadenze = new FinestraPromemoria(HomePage->ControllaScade, HomePage->ControlloPeriodico, HomePage);
     RicordaScadenze->setDataModule(DataModule1);

@@ -4,6 +4,7 @@
 #include "components/app/GuardedApplication.h"
 #include "components/app/MemoryTuning.h"
 #include "components/app/QuitOnSignal.h"
+#include "components/app/QuitWhenShown.h"
 #include "components/app/WindowPlacement.h"
 #include "components/dialogs/Guard.h"
 
@@ -26,6 +27,9 @@ int main(int argc, char *argv[])
     centreOnScreen(program.HomePage);
     program.HomePage->show();
     quitOnTerminationSignals();
+    // For timing a start-up from outside, the whole of it and nothing more.
+    if (qEnvironmentVariableIsSet("TEMPOLIBRIO_QUIT_WHEN_SHOWN"))
+        quitWhenShown(program.HomePage);
     const int result = app.exec();
     // Only an orderly end gets here: a crash keeps the settings of the last one.
     Guard::run(nullptr, [&] { program.HomePage->salvaImpostazioni(); });

@@ -21,25 +21,38 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+#include <malloc.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// Heap bytes the process holds, large blocks mapped on their own included.
+qint64 heapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return qint64(heap.uordblks + heap.hblkhd);
+}
 
 // Connecting to `archive` and reading every deadline into the shared cursor,
-// as a start-up does.
+// as a start-up does; "bytes/row" is what the loaded rows hold on the heap, each.
 void timeLoading(benchmark::State &state, const QString &archive)
 {
+    qint64 rowBytes = 0, heldBytes = 0;
     for (auto _ : state) {
+        const qint64 before = heapInUse();
         Connection c;
         c.setDataSource(archive);
         c.open();
         TableCursor movimenti(&c, Schema::movimenti());
         movimenti.open();
         benchmark::DoNotOptimize(movimenti.recordCount());
+        rowBytes = (heapInUse() - before) / qMax(1, movimenti.recordCount());
+        heldBytes = movimenti.bytesHeld() / qMax(1, movimenti.recordCount());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["bytes/row"] = double(rowBytes);
+    state.counters["held/row"] = double(heldBytes);
 }
 
 void LoadDeadlines(benchmark::State &state)

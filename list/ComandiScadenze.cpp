@@ -1,6 +1,7 @@
 #include "list/ComandiScadenze.h"
 
 #include "components/Clock.h"
+#include "components/dialogs/BusyCursor.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/recordstore/Query.h"
 #include "store/Comandi.h"
@@ -56,6 +57,7 @@ void cancellaSerie(QWidget *parent, ModuloDati *data)
         return;
     if (MessageBox::question(parent, u"Vuoi Cancellare la serie di scadenze selezionate?"_s) != MessageBox::Answer::Yes)
         return;
+    const BusyCursor occupato;
     Query cancellazioneSerie(data->Connessione);
     cancellazioneSerie.setSql(Comandi::cancellaSerie());
     cancellazioneSerie.setParameter(0, data->TabMovimenti->asInteger(TrGrpRow));

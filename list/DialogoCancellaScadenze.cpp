@@ -3,6 +3,7 @@
 #include "ui_DialogoCancellaScadenze.h"
 
 #include "components/Clock.h"
+#include "components/dialogs/BusyCursor.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/editors/DateBox.h"
@@ -69,6 +70,9 @@ void DialogoCancellaScadenze::cancella()
         return;
     // Bound as a date, so exactly the deadlines due on or before that day go.
     CancellazioneFinoA->setParameter(0, giorno);
-    CancellazioneFinoA->execute();
+    {
+        const BusyCursor occupato;
+        CancellazioneFinoA->execute();
+    }
     MessageBox::notice(this, QStringLiteral("Cancellazione avvenuto con successo"));
 }

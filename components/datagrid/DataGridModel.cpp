@@ -6,6 +6,8 @@
 #include <QBrush>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 DataGridModel::DataGridModel(QObject *parent) : QAbstractItemModel(parent), m_conditions(new GridConditions(this))
@@ -170,8 +172,27 @@ bool DataGridModel::dependsOnLookups() const
         || m_cells.showsLookupText(m_tree.groupColumn());
 }
 
+void DataGridModel::changeTogether(const std::function<void()> &changes)
+{
+    ++m_heldRebuilds;
+    try {
+        changes();
+    } catch (...) {
+        --m_heldRebuilds;
+        if (m_heldRebuilds == 0 && std::exchange(m_rebuildPending, false))
+            rebuild();
+        throw;
+    }
+    if (--m_heldRebuilds == 0 && std::exchange(m_rebuildPending, false))
+        rebuild();
+}
+
 void DataGridModel::rebuild()
 {
+    if (m_heldRebuilds > 0) {
+        m_rebuildPending = true;
+        return;
+    }
     QScopedValueRollback updating(m_updating, true);
     beginResetModel();
     m_order.resetCollator();

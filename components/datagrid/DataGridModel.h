@@ -13,6 +13,8 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
+
 #include <exception>
 
 // The rows of one data set as a grid shows them: only those matching the
@@ -122,6 +124,11 @@ public:
     // True between the begin and end of a change, when rows are in motion.
     bool isUpdating() const { return m_updating; }
 
+    // Runs several changes of order, grouping or conditions and lays the
+    // rows out once at the end: at 100,000 rows each layout costs tens of
+    // milliseconds.
+    void changeTogether(const std::function<void()> &changes);
+
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -172,5 +179,7 @@ private:
 
     bool m_updating = false;
     bool m_changed = false;
+    int m_heldRebuilds = 0;
+    bool m_rebuildPending = false;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -101,7 +101,7 @@ qint64 GridCellReader::amountOf(int row, int column) const
     const FieldType type = fieldType(column);
     if (type != FieldType::Currency && type != FieldType::Integer)
         return 0;
-    return GridValues::keyOf(type, m_dataSet->valueAt(row, fieldOf(column)));
+    return GridValues::keyAt(*m_dataSet, row, fieldOf(column), type);
 }
 
 QString GridCellReader::sumText(int column, qint64 sum, bool overflow) const

@@ -94,14 +94,16 @@ bool GridMatcher::matches(int row) const
 
 bool GridMatcher::test(const Term &term, int row) const
 {
+    if (term.mode == Mode::Number || term.mode == Mode::NumberRange) {
+        const qint64 key = GridValues::keyAt(*m_dataSet, row, term.field, term.type);
+        return term.mode == Mode::Number ? holds(term.op, threeWay(key, term.number))
+                                         : key >= term.number && key < term.upper;
+    }
     const QVariant value = m_dataSet->valueAt(row, term.field);
     switch (term.mode) {
     case Mode::Number:
-        return holds(term.op, threeWay(GridValues::keyOf(term.type, value), term.number));
-    case Mode::NumberRange: {
-        const qint64 key = GridValues::keyOf(term.type, value);
-        return key >= term.number && key < term.upper;
-    }
+    case Mode::NumberRange:
+        break;
     case Mode::Text:
         return withText(value, [&term](QStringView text) {
             return holds(term.op, text.compare(term.text, Qt::CaseInsensitive));

@@ -4,6 +4,7 @@
 #include "components/app/DefaultApplication.h"
 #include "components/datagrid/DataGridModel.h"
 #include "components/datagrid/DataGridView.h"
+#include "components/dialogs/BusyCursor.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/dialogs/ProgressWindow.h"
@@ -169,6 +170,7 @@ QString run(const DataGridView &view, QWidget *parent, const QString &suggestedN
 
     const auto progress = makeProgressWindow(parent, u"Esportazione in corso…"_s, 500);
     QProgressDialog &progressDialog = *progress;
+    const BusyCursor busy;
     writeFile(view, sheetName, path, [&](int done, int total) {
         progressDialog.setMaximum(total);
         progressDialog.setValue(done);

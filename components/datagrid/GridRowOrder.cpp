@@ -60,8 +60,7 @@ int GridRowOrder::compare(int a, int b) const
             const FieldType type = m_cells.fieldType(m_column);
             const int field = m_cells.fieldOf(m_column);
             const DataSet *dataSet = m_cells.dataSet();
-            order = threeWay(GridValues::keyOf(type, dataSet->valueAt(a, field)),
-                             GridValues::keyOf(type, dataSet->valueAt(b, field)));
+            order = threeWay(GridValues::keyAt(*dataSet, a, field, type), GridValues::keyAt(*dataSet, b, field, type));
         }
         if (m_order == Qt::DescendingOrder)
             order = -order;
@@ -137,7 +136,7 @@ void GridRowOrder::sort(std::vector<int> &rows) const
             keyed[i] = {ranks[textOfRow[i]], rows[i]};
     } else {
         for (size_t i = 0; i < rows.size(); ++i)
-            keyed[i] = {GridValues::keyOf(type, dataSet->valueAt(rows[i], field)), rows[i]};
+            keyed[i] = {GridValues::keyAt(*dataSet, rows[i], field, type), rows[i]};
     }
     if (m_order == Qt::AscendingOrder)
         std::sort(keyed.begin(), keyed.end());

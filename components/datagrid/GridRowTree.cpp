@@ -32,11 +32,12 @@ bool GridRowTree::groupsByText() const
 
 GridRowTree::Identity GridRowTree::identityOf(int row) const
 {
-    const QVariant value = m_cells.rawValue(row, m_groupColumn);
     const FieldType type = m_cells.fieldType(m_groupColumn);
     if (type == FieldType::Text)
-        return {0, value.toString()};
-    return {GridValues::keyOf(type, value), {}};
+        return {0, m_cells.rawValue(row, m_groupColumn).toString()};
+    if (const DataSet *dataSet = m_cells.dataSet())
+        return {GridValues::keyAt(*dataSet, row, m_cells.fieldOf(m_groupColumn), type), {}};
+    return {0, {}};
 }
 
 int GridRowTree::findGroup(const Identity &identity) const

@@ -103,6 +103,13 @@ qint64 keyOf(FieldType type, const QVariant &value)
     return 0;
 }
 
+qint64 keyAt(const DataSet &dataSet, int row, int field, FieldType type)
+{
+    if (dataSet.readsAsNumber(field) && dataSet.fields()[field].type == type)
+        return dataSet.numberAt(row, field, type == FieldType::Date ? ZeroDateJulianDay : 0);
+    return keyOf(type, dataSet.valueAt(row, field));
+}
+
 bool isTextual(FieldType type)
 {
     return type == FieldType::Text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/recordstore/DataSet.h"
 #include "components/values/Field.h"
 #include "components/values/Currency.h"
 
@@ -28,6 +29,9 @@ qint64 wallClockOf(const QVariant &value); // milliseconds from the Julian epoch
 
 // The ordering key of a value of a non-text type.
 qint64 keyOf(FieldType type, const QVariant &value);
+// The same for a field of a data set's row, straight from the stored number
+// where the data set holds one.
+qint64 keyAt(const DataSet &dataSet, int row, int field, FieldType type);
 bool isTextual(FieldType type);
 
 // Text of a raw value as a cell shows it (dates with four-digit years);

@@ -419,6 +419,11 @@ const QVariant &valueAt(const RecordValues &record, int field)
     return field >= 0 && field < record.size() ? record.at(field) : null;
 }
 
+QVariant valueAt(const RecordView &record, int field)
+{
+    return record.value(field);
+}
+
 qint64 integerOf(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -514,7 +519,8 @@ bool holds(Comparison comparison, int order)
     return false;
 }
 
-bool evaluate(const Node &node, const RecordValues &record)
+template<typename Record>
+bool evaluate(const Node &node, const Record &record)
 {
     switch (node.kind) {
     case Node::Kind::All:
@@ -542,7 +548,7 @@ bool evaluate(const Node &node, const RecordValues &record)
         break;
     }
 
-    const QVariant &value = valueAt(record, node.field);
+    const auto &value = valueAt(record, node.field);
     switch (node.type) {
     case FieldType::Integer:
         return holds(node.comparison, threeWay(integerOf(value), node.number));
@@ -1064,6 +1070,11 @@ bool FilterExpression::isEmpty() const
 }
 
 bool FilterExpression::matches(const RecordValues &record) const
+{
+    return !m_root || evaluate(*m_root, record);
+}
+
+bool FilterExpression::matches(const RecordView &record) const
 {
     return !m_root || evaluate(*m_root, record);
 }

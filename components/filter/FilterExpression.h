@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/filter/RecordView.h"
 #include "components/values/Field.h"
 
 #include <QString>
@@ -48,6 +49,7 @@ public:
 
     bool isEmpty() const;
     bool matches(const RecordValues &record) const;
+    bool matches(const RecordView &record) const;
 
     // Criteria text for `value` read back by parse() as the same value of
     // `type`. An invalid (NULL) value gives "NULL", usable only after IS.

@@ -94,6 +94,7 @@ void Connection::openWithPassword()
         sessionPasswords().insert(m_dataSource, *password);
         m_db.setPassword(*password);
     }
+    ++m_session;
 }
 
 void Connection::reconnect()

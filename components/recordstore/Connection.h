@@ -52,6 +52,9 @@ public:
     Error statementFailed(const QSqlError &error, bool writing);
     // Whether the link broke and has not been made again yet.
     bool isLinkLost() const { return m_linkLost; }
+    // Counts the openings of the database, a reconnection included: what was
+    // prepared on an earlier session cannot be used on this one.
+    quint64 session() const { return m_session; }
 
     // Transactions nest: an inner one is a savepoint of the outer, so a step
     // that keeps its own batch together can run inside a larger batch and
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     bool m_engineFollowsSource = false;
     bool m_linkLost = false;
+    quint64 m_session = 0;
 
     QString m_connectionName;
     QString m_dataSource;

@@ -5,6 +5,31 @@
 
 #include <QSqlQuery>
 
+namespace {
+
+QList<FieldType> storedTypesOf(const QList<FieldDef> &fields)
+{
+    QList<FieldType> types;
+    for (const FieldDef &f : fields)
+        types << f.type;
+    return types;
+}
+
+// A stored row as the filter reads it.
+struct StoredRecord : RecordView
+{
+    explicit StoredRecord(const RowStore &rows) : rows(rows) {}
+    QVariant value(int field) const override
+    {
+        return field >= 0 && field < rows.columnCount() ? rows.value(row, field) : QVariant();
+    }
+
+    const RowStore &rows;
+    int row = 0;
+};
+
+} // namespace
+
 DataSet::DataSet(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection)
 {
     if (m_connection)
@@ -99,8 +124,12 @@ void DataSet::open()
 void DataSet::reload()
 {
     m_fields.clear();
-    m_rows.clear();
+    m_rows.reset({});
     loadRows();
+    // A query without rows never learnt its columns' types from a row.
+    if (m_rows.rowCount() == 0)
+        m_rows.reset(storedTypesOf(m_fields));
+    m_rows.squeeze();
     resolveLookups();
     parseFilter();
     rebuildVisible();
@@ -138,7 +167,7 @@ void DataSet::close()
 
 int DataSet::recordCount() const
 {
-    return int(m_useVisible ? m_visible.size() : m_rows.size());
+    return int(m_useVisible ? m_visible.size() : m_rows.rowCount());
 }
 
 void DataSet::setState(State state)
@@ -228,18 +257,11 @@ bool DataSet::locate(const QString &field, const QVariant &value)
     return false;
 }
 
-RecordValues &DataSet::currentRecord()
+int DataSet::currentStorageRow() const
 {
     if (m_current < 0)
         throw Error(QStringLiteral("Nessun record corrente."));
-    return m_rows[storageIndex(m_current)];
-}
-
-const RecordValues &DataSet::currentRecordConst() const
-{
-    if (m_current < 0)
-        throw Error(QStringLiteral("Nessun record corrente."));
-    return m_rows[storageIndex(m_current)];
+    return storageIndex(m_current);
 }
 
 int DataSet::lookupKeyField(int field) const
@@ -253,11 +275,23 @@ QVariant DataSet::valueAt(int row, int field) const
 {
     if (row < 0 || row >= recordCount() || field < 0 || field >= m_fields.size())
         return {};
-    const RecordValues &record = m_rows[storageIndex(row)];
+    const int stored = storageIndex(row);
     if (field < m_storedFieldCount)
-        return record[field];
+        return m_rows.value(stored, field);
     const LookupField &lf = m_lookups[field - m_storedFieldCount];
-    return lf.source->lookup(lf.sourceKey, record[lf.keyField], lf.resultField);
+    return lf.source->lookup(lf.sourceKey, m_rows.value(stored, lf.keyField), lf.resultField);
+}
+
+bool DataSet::readsAsNumber(int field) const
+{
+    return field >= 0 && field < m_storedFieldCount && field < m_rows.columnCount() && m_rows.isNumeric(field);
+}
+
+qint64 DataSet::numberAt(int row, int field, qint64 nullValue) const
+{
+    if (row < 0 || row >= recordCount())
+        return nullValue;
+    return m_rows.numberOr(storageIndex(row), field, nullValue);
 }
 
 QVariant DataSet::value(const QString &field) const
@@ -321,16 +355,16 @@ QVariant DataSet::lookup(const QString &keyField, const QVariant &key, const QSt
     auto cache = m_lookupCache.find(keyField);
     if (cache == m_lookupCache.end()) {
         QHash<qint64, int> byKey;
-        byKey.reserve(m_rows.size());
+        byKey.reserve(m_rows.rowCount());
         // Lookups see every row, whatever the filter: a name must not vanish
         // from other lists because this table is filtered somewhere.
-        for (int i = int(m_rows.size()) - 1; i >= 0; --i)
-            if (!m_rows[i][keyIndex].isNull())
-                byKey.insert(m_rows[i][keyIndex].toLongLong(), i);
+        for (int i = m_rows.rowCount() - 1; i >= 0; --i)
+            if (!m_rows.isNull(i, keyIndex))
+                byKey.insert(m_rows.number(i, keyIndex), i);
         cache = m_lookupCache.insert(keyField, byKey);
     }
     const auto hit = cache->constFind(key.toLongLong());
-    return hit == cache->cend() ? QVariant() : m_rows[*hit][resultIndex];
+    return hit == cache->cend() ? QVariant() : m_rows.value(*hit, resultIndex);
 }
 
 void DataSet::setFilterText(const QString &text)
@@ -384,14 +418,10 @@ void DataSet::rebuildVisible()
     m_useVisible = m_filtered && m_filter.has_value();
     if (!m_useVisible)
         return;
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_filter->matches(m_rows[i]))
-            m_visible.append(i);
-}
-
-bool DataSet::matchesFilter(const RecordValues &record) const
-{
-    return !m_useVisible || m_filter->matches(record);
+    StoredRecord record(m_rows);
+    for (record.row = 0; record.row < m_rows.rowCount(); ++record.row)
+        if (m_filter->matches(record))
+            m_visible.append(record.row);
 }
 
 void DataSet::refresh()
@@ -423,18 +453,18 @@ void DataSet::appendStoredRow(const QSqlQuery &query)
 {
     const Engine &engine = m_connection->engine();
     const int n = int(m_fields.size());
-    RecordValues record;
-    record.reserve(n);
+    if (m_rows.columnCount() != n)
+        m_rows.reset(storedTypesOf(m_fields));
     for (int i = 0; i < n; ++i)
-        record.append(engine.fromStorage(m_fields[i].type, query.value(i)));
-    m_rows.append(std::move(record));
+        m_rows.appendValue(i, engine.fromStorage(m_fields[i].type, query.value(i)));
+    m_rows.endRow();
 }
 
-int DataSet::insertRowAtEnd(RecordValues record)
+int DataSet::insertRowAtEnd(const RecordValues &record)
 {
-    m_rows.append(std::move(record));
+    m_rows.appendRow(record);
     if (m_useVisible)
-        m_visible.append(int(m_rows.size()) - 1);
+        m_visible.append(m_rows.rowCount() - 1);
     const int row = recordCount() - 1;
     Q_EMIT rowInserted(row);
     return row;
@@ -443,7 +473,7 @@ int DataSet::insertRowAtEnd(RecordValues record)
 void DataSet::removeRow(int row)
 {
     const int index = storageIndex(row);
-    m_rows.removeAt(index);
+    m_rows.removeRow(index);
     if (m_useVisible) {
         m_visible.removeAt(row);
         for (int &v : m_visible)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/filter/FilterExpression.h"
+#include "components/recordstore/RowStore.h"
 #include "components/values/Field.h"
 #include "components/values/Currency.h"
 
@@ -17,8 +18,8 @@ class QSqlQuery;
 // Rows read from the archive with a current record, walked in their order and
 // optionally narrowed by a filter text. Table cursors and query results are
 // both data sets, so grids and bound controls treat them alike. Rows are held
-// in memory: the archive's tables are small enough, and grids need every row
-// to sort and group anyway.
+// in memory, column by column in native values (RowStore): grids need every
+// row to sort and group anyway, and 100,000 deadlines fit in a few megabytes.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -77,6 +78,12 @@ public:
 
     // Any visible row, without moving the current record.
     QVariant valueAt(int row, int field) const;
+    // A stored field held as a whole number (integer, amount in units, 0/1,
+    // Julian day), which numberAt reads without building a QVariant; texts,
+    // date-times and lookup fields are read through valueAt.
+    bool readsAsNumber(int field) const;
+    // Such a field of any visible row; `nullValue` for a null or no row.
+    qint64 numberAt(int row, int field, qint64 nullValue) const;
 
     QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField) const;
 
@@ -90,6 +97,9 @@ public:
     // Re-reads the rows from the archive, keeping the filter and, when it is
     // still there, the current record.
     void refresh();
+
+    // Heap bytes the rows take, roughly: what a table costs in memory.
+    qint64 bytesHeld() const { return m_rows.bytesUsed(); }
 
     // The zero date of the old archives counts as no date as well.
     static bool isNoDate(const QDate &date);
@@ -106,7 +116,8 @@ Q_SIGNALS:
     void lookupsChanged();
 
 protected:
-    // Fills m_fields (stored fields only) and m_rows from the archive.
+    // Fills m_fields (stored fields only) and m_rows from the archive; m_rows
+    // comes reset to no columns.
     virtual void loadRows() = 0;
     // Saves or drops a pending record before the current record moves.
     virtual void checkBrowseMode() {}
@@ -115,15 +126,14 @@ protected:
     virtual int keyFieldIndex() const { return -1; }
 
     int storageIndex(int row) const { return m_useVisible ? m_visible[row] : row; }
-    RecordValues &currentRecord();
-    const RecordValues &currentRecordConst() const;
+    // Storage row of the current record; an Error when there is none.
+    int currentStorageRow() const;
     void setState(State state);
     void setCurrent(int row);
     void rebuildVisible();
     void refilter();
-    bool matchesFilter(const RecordValues &record) const;
     void invalidateLookupCache() { m_lookupCache.clear(); }
-    int insertRowAtEnd(RecordValues record);
+    int insertRowAtEnd(const RecordValues &record);
     // Adds the query's current row, its values typed by m_fields.
     void appendStoredRow(const QSqlQuery &query);
     void removeRow(int row);
@@ -131,7 +141,7 @@ protected:
     Connection *m_connection;
     QList<FieldDef> m_fields;
     int m_storedFieldCount = 0;
-    QList<RecordValues> m_rows;
+    RowStore m_rows;
 
 private:
     struct LookupField

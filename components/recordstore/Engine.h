@@ -2,9 +2,12 @@
 
 #include "components/recordstore/TableDef.h"
 
+#include <QList>
+
 #include <QSqlDatabase>
 
 class QSqlError;
+class RowStore;
 class QSqlQuery;
 
 // What differs from one database engine to another. Everything else in the
@@ -73,11 +76,11 @@ public:
     // since it was read must be refused instead of silently overwriting.
     virtual bool keepsRowVersions() const { return false; }
 
-    // Reads every row of a statement without parameters into `rows`, each
-    // value in its in-memory type. False when the engine has no faster way
+    // Appends every row of a statement without parameters to `rows`, whose
+    // columns are already of `types`. False when the engine has no faster way
     // than Qt SQL's own results, which the caller then reads.
     virtual bool readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
-                          QList<RecordValues> &rows) const
+                          RowStore &rows) const
     {
         Q_UNUSED(db) Q_UNUSED(sql) Q_UNUSED(types) Q_UNUSED(rows)
         return false;

@@ -1,5 +1,7 @@
 #include "components/recordstore/SqliteEngine.h"
 
+#include "components/recordstore/RowStore.h"
+
 #include "components/Errors.h"
 #include "components/values/Currency.h"
 
@@ -304,36 +306,36 @@ QString textOf(sqlite3_stmt *statement, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
-QVariant columnValue(sqlite3_stmt *statement, int column, FieldType type)
+void appendColumn(RowStore &rows, sqlite3_stmt *statement, int column, FieldType type)
 {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL)
-        return {};
+        return rows.appendNull(column);
     switch (type) {
     case FieldType::Integer:
-        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
     case FieldType::Currency:
-        return QVariant::fromValue(Currency::fromUnits(sqlite3_column_int64(statement, column)));
+        return rows.appendNumber(column, sqlite3_column_int64(statement, column));
     case FieldType::Boolean:
-        return QVariant(sqlite3_column_int64(statement, column) != 0);
+        return rows.appendNumber(column, sqlite3_column_int64(statement, column) != 0 ? 1 : 0);
     case FieldType::Date: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
         QDate d = parseIsoDate(text, sqlite3_column_bytes(statement, column));
         if (!d.isValid())
             d = parseIsoDate(textOf(statement, column));
-        return d.isValid() ? QVariant(d) : QVariant();
+        return d.isValid() ? rows.appendNumber(column, d.toJulianDay()) : rows.appendNull(column);
     }
     case FieldType::DateTime:
-        return SqliteEngine().fromStorage(type, textOf(statement, column));
-    case FieldType::Text:
-        return QVariant(textOf(statement, column));
+        return rows.appendValue(column, SqliteEngine().fromStorage(type, textOf(statement, column)));
+    case FieldType::Text: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return rows.appendText(column, QUtf8StringView(text, sqlite3_column_bytes(statement, column)));
     }
-    return {};
+    }
 }
 
 } // namespace
 
 bool SqliteEngine::readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
-                            QList<RecordValues> &rows) const
+                            RowStore &rows) const
 {
     sqlite3 *handle = sharedHandle(db);
     if (!handle)
@@ -345,11 +347,9 @@ bool SqliteEngine::readRows(QSqlDatabase &db, const QString &sql, const QList<Fi
     const int n = int(types.size());
     int status;
     while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
-        RecordValues record;
-        record.reserve(n);
         for (int i = 0; i < n; ++i)
-            record.append(columnValue(statement, i, types[i]));
-        rows.append(std::move(record));
+            appendColumn(rows, statement, i, types[i]);
+        rows.endRow();
     }
     sqlite3_finalize(statement);
     if (status != SQLITE_DONE)
@@ -359,7 +359,7 @@ bool SqliteEngine::readRows(QSqlDatabase &db, const QString &sql, const QList<Fi
 
 #else
 
-bool SqliteEngine::readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, QList<RecordValues> &) const
+bool SqliteEngine::readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, RowStore &) const
 {
     return false;
 }

@@ -20,10 +20,10 @@ public:
     QVariant fromStorage(FieldType type, const QVariant &stored) const override;
     QString createTableSql(const TableDef &table) const override;
     bool readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
-                  QList<RecordValues> &rows) const override;
+                  RowStore &rows) const override;
 
     // How long a statement waits for another program's lock before failing.
     static constexpr int BusyTimeoutMs = 5000;
     // The most memory the page cache of one connection may take.
-    static constexpr int CacheKiB = 32768;
+    static constexpr int CacheKiB = 4096;
 };

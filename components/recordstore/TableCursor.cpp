@@ -183,6 +183,7 @@ void TableCursor::loadRows()
     QList<FieldType> types;
     for (const FieldDef &f : std::as_const(m_fields))
         types << f.type;
+    m_rows.reset(types);
     if (!versioned && m_connection->engine().readRows(db, sql, types, m_rows))
         return;
     QSqlQuery q(db);
@@ -209,8 +210,7 @@ void TableCursor::append()
     requireOpen();
     checkBrowseMode();
     m_rowBeforeAppend = currentRow();
-    RecordValues record(m_table.fields.size());
-    const int row = insertRowAtEnd(std::move(record));
+    const int row = insertRowAtEnd(RecordValues(m_table.fields.size()));
     setCurrent(row);
     m_backup.clear();
     setState(State::Insert);
@@ -232,7 +232,7 @@ void TableCursor::edit()
     requireOpen();
     if (isEditing())
         return;
-    m_backup = currentRecord();
+    m_backup = m_rows.row(currentStorageRow());
     m_modified = false;
     setState(State::Edit);
 }
@@ -245,10 +245,11 @@ void TableCursor::setValue(const QString &field, const QVariant &value)
     if (isLookupField(index) || m_fields[index].autoIncrement)
         throw Error(QStringLiteral("Il campo «%1» non si può modificare.").arg(field));
     const QVariant coerced = coerce(m_fields[index], value);
-    RecordValues &record = currentRecord();
-    if (record[index] == coerced && record[index].isNull() == coerced.isNull())
+    const int stored = currentStorageRow();
+    const QVariant former = m_rows.value(stored, index);
+    if (former == coerced && former.isNull() == coerced.isNull())
         return;
-    record[index] = coerced;
+    m_rows.setValue(stored, index, coerced);
     m_modified = true;
     Q_EMIT rowChanged(currentRow());
 }
@@ -269,40 +270,51 @@ void TableCursor::post()
     Q_EMIT rowChanged(currentRow());
 }
 
-void TableCursor::insertPending()
+QSqlQuery &TableCursor::preparedInsert()
 {
-    QSqlDatabase &db = m_connection->openDatabase();
-    const Engine &engine = m_connection->engine();
+    if (m_insert && m_insertSession == m_connection->session())
+        return *m_insert;
     QStringList columns, marks;
-    QVariantList values;
-    RecordValues &record = currentRecord();
-    for (int i = 0; i < m_table.fields.size(); ++i) {
-        const FieldDef &f = m_table.fields[i];
+    for (const FieldDef &f : std::as_const(m_table.fields)) {
         if (f.autoIncrement)
             continue;
         columns << f.name;
         marks << u"?"_s;
-        values << engine.toStorage(f.type, record[i]);
     }
-    QSqlQuery q(db);
+    QSqlQuery q(m_connection->openDatabase());
     if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table.name, columns.join(u", "), marks.join(u", "))))
         throw writeError(*m_connection, q);
-    for (const QVariant &v : std::as_const(values))
-        q.addBindValue(v);
+    m_insertSession = m_connection->session();
+    return m_insert.emplace(std::move(q));
+}
+
+void TableCursor::insertPending()
+{
+    const Engine &engine = m_connection->engine();
+    const int stored = currentStorageRow();
+    QSqlQuery &q = preparedInsert();
+    int position = 0;
+    for (int i = 0; i < m_table.fields.size(); ++i) {
+        const FieldDef &f = m_table.fields[i];
+        if (!f.autoIncrement)
+            q.bindValue(position++, engine.toStorage(f.type, m_rows.value(stored, i)));
+    }
     if (!q.exec())
         throw writeError(*m_connection, q);
     if (m_keyIndex >= 0 && m_table.fields[m_keyIndex].autoIncrement)
-        record[m_keyIndex] = QVariant(engine.lastInsertKey(q));
+        m_rows.setValue(stored, m_keyIndex, QVariant(engine.lastInsertKey(q)));
     if (keepsVersions())
-        m_versions.insert(record[m_keyIndex].toLongLong(), 1); // the column's default
+        m_versions.insert(m_rows.value(stored, m_keyIndex).toLongLong(), 1); // the column's default
+    // Reset, not finalized: the statement is used again for the next record.
+    q.finish();
     for (int i = 0; i < m_table.fields.size(); ++i)
-        if (m_table.fields[i].type == FieldType::Boolean && record[i].isNull())
-            record[i] = QVariant(false);
+        if (m_table.fields[i].type == FieldType::Boolean && m_rows.isNull(stored, i))
+            m_rows.setValue(stored, i, QVariant(false));
 }
 
 void TableCursor::updatePending()
 {
-    RecordValues &record = currentRecord();
+    const RecordValues record = m_rows.row(currentStorageRow());
     QStringList assignments;
     QVariantList values;
     const Engine &engine = m_connection->engine();
@@ -362,7 +374,7 @@ Error TableCursor::changedElsewhere(qint64 key)
     // The row as it is now; what the user changed stays pending on top of it,
     // so saving again writes only the user's own changes.
     const Engine &engine = m_connection->engine();
-    RecordValues &record = currentRecord();
+    RecordValues record = m_rows.row(currentStorageRow());
     QStringList changed;
     for (int i = 0; i < m_table.fields.size(); ++i) {
         const QVariant now = engine.fromStorage(m_table.fields[i].type, q.value(i));
@@ -373,6 +385,7 @@ Error TableCursor::changedElsewhere(qint64 key)
             record[i] = now;
         m_backup[i] = now;
     }
+    m_rows.setRow(currentStorageRow(), record);
     m_versions.insert(key, q.value(int(m_table.fields.size())).toLongLong());
     Q_EMIT rowChanged(currentRow());
     return Error(QStringLiteral("Impossibile salvare: nel frattempo un'altra postazione ha modificato questo "
@@ -390,7 +403,7 @@ void TableCursor::cancel()
         m_modified = false;
         setCurrent(m_rowBeforeAppend);
     } else if (state() == State::Edit) {
-        currentRecord() = m_backup;
+        m_rows.setRow(currentStorageRow(), m_backup);
         m_backup.clear();
         m_modified = false;
         setState(State::Browse);
@@ -419,7 +432,7 @@ void TableCursor::deleteRecord()
         QSqlQuery q(m_connection->openDatabase());
         if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table.name, m_table.keyField)))
             throw writeError(*m_connection, q);
-        q.addBindValue(currentRecord()[m_keyIndex]);
+        q.addBindValue(m_rows.value(currentStorageRow(), m_keyIndex));
         if (!q.exec())
             throw writeError(*m_connection, q);
         transaction.commit();
@@ -445,4 +458,5 @@ void TableCursor::closing()
 {
     if (isEditing())
         cancel();
+    m_insert.reset();
 }

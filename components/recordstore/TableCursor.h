@@ -4,8 +4,10 @@
 #include "components/recordstore/TableDef.h"
 
 #include <QHash>
+#include <QSqlQuery>
 
 #include <functional>
+#include <optional>
 
 class Error;
 
@@ -59,6 +61,7 @@ protected:
 private:
     void requireOpen() const;
     void insertPending();
+    QSqlQuery &preparedInsert();
     void updatePending();
     bool keepsVersions() const;
     // Takes in the row another program changed since it was read and says
@@ -75,4 +78,11 @@ private:
     int m_rowBeforeAppend = -1;
     // Key -> version of each row as read, where the engine keeps versions.
     QHash<qint64, qint64> m_versions;
+    // Every new record writes the same columns, so the INSERT is prepared
+    // once while the cursor is open: preparing it for each row of a long
+    // series cost more than writing the row.
+    std::optional<QSqlQuery> m_insert;
+    // The connection's session the INSERT was prepared on: after a lost link
+    // to a server is made again, the old statement belongs to a closed session.
+    quint64 m_insertSession = 0;
 };

@@ -280,6 +280,29 @@ private Q_SLOTS:
         QCOMPARE(m_model->dataSetRow(bianchi), -1);
     }
 
+    void changesMadeTogetherLayTheRowsOutOnce()
+    {
+        QSignalSpy resets(m_model.get(), &QAbstractItemModel::modelReset);
+        m_model->changeTogether([this, &resets] {
+            m_model->setSortColumn(Amount, Qt::DescendingOrder);
+            m_model->setGroupColumn(Party);
+            QVERIFY(resets.isEmpty());
+        });
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(m_model->groupColumn(), int(Party));
+        m_model->setGroupColumn(-1);
+        QCOMPARE(shownIds(*m_model), (QList<qint64>{5, 1, 2, 6, 3, 4}));
+
+        // A change that fails half-way still leaves the rows laid out as set.
+        resets.clear();
+        QVERIFY_THROWS_EXCEPTION(Error, m_model->changeTogether([this] {
+            m_model->setSortColumn(Date, Qt::AscendingOrder);
+            throw Error(u"interrotto"_s);
+        }));
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(shownIds(*m_model), (QList<qint64>{4, 2, 1, 6, 3, 5}));
+    }
+
     void callerOrdersAndNamesGroups()
     {
         GridColumn period = GridColumn::plain(u"cxMese"_s, u"Periodo"_s, u"Mese"_s);

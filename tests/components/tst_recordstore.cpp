@@ -40,7 +40,7 @@ TableDef groupsTable()
 class QtResultsEngine : public SqliteEngine
 {
 public:
-    bool readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, QList<RecordValues> &) const override
+    bool readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, RowStore &) const override
     {
         return false;
     }
@@ -331,7 +331,8 @@ private Q_SLOTS:
 
     void bothWaysOfReadingATableGiveTheSameValues()
     {
-        QList<RecordValues> probe;
+        RowStore probe;
+        probe.reset({FieldType::Integer});
         if (!m_connection->engine().readRows(m_connection->database(), u"SELECT 1"_s, {FieldType::Integer}, probe))
             QSKIP("Tables are read through Qt SQL's results only here: there is no second way to compare.");
         m_people->first();

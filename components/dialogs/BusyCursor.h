@@ -1,0 +1,15 @@
+#pragma once
+
+// The busy cursor over the whole program while a job that keeps the user
+// waiting runs (opening an archive, deleting many rows, reading a large
+// table). The cursor comes back however the job ends, an exception included.
+// Nested jobs stack: the cursor returns when the outermost one ends.
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};

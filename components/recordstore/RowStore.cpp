@@ -1,0 +1,341 @@
+#include "components/recordstore/RowStore.h"
+
+#include "components/Errors.h"
+#include "components/values/Currency.h"
+
+#include <QDate>
+#include <QHashFunctions>
+
+#include <limits>
+
+namespace {
+
+// Enough slots to find again the texts that repeat in a table (years,
+// months, the descriptions of a series) at a fixed cost in memory.
+constexpr size_t RecentTextSlots = 4096;
+
+bool fits32(qint64 n)
+{
+    return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
+}
+
+size_t slotOf(QUtf8StringView text)
+{
+    return qHash(QByteArrayView(text.data(), text.size()), 0) & (RecentTextSlots - 1);
+}
+
+// Lengths are written seven bits a byte, the last byte without its top bit:
+// one byte for any text of a line.
+void appendLength(QByteArray &bytes, quint64 length)
+{
+    while (length >= 0x80) {
+        bytes.append(char(0x80 | (length & 0x7f)));
+        length >>= 7;
+    }
+    bytes.append(char(length));
+}
+
+} // namespace
+
+// ---- Columns
+
+RowStore::Cell RowStore::Column::cellAt(int row) const
+{
+    if (uniform)
+        return uniformCell;
+    return {nulls[row], wide ? numbers[row] : narrow[row]};
+}
+
+void RowStore::Column::push(const Cell &cell)
+{
+    if (uniform && (uniformRows == 0 || cell == uniformCell)) {
+        uniformCell = cell;
+        ++uniformRows;
+        return;
+    }
+    if (uniform)
+        spread();
+    if (!wide && !fits32(cell.number))
+        widen();
+    nulls.push_back(cell.null);
+    if (wide)
+        numbers.push_back(cell.number);
+    else
+        narrow.push_back(qint32(cell.number));
+}
+
+void RowStore::Column::put(int row, const Cell &cell)
+{
+    if (uniform && cell == uniformCell)
+        return;
+    if (uniform)
+        spread();
+    if (!wide && !fits32(cell.number))
+        widen();
+    nulls[row] = cell.null;
+    if (wide)
+        numbers[row] = cell.number;
+    else
+        narrow[row] = qint32(cell.number);
+}
+
+void RowStore::Column::remove(int row)
+{
+    if (uniform) {
+        --uniformRows;
+        return;
+    }
+    nulls.erase(nulls.begin() + row);
+    if (wide)
+        numbers.erase(numbers.begin() + row);
+    else
+        narrow.erase(narrow.begin() + row);
+}
+
+// The rows stop being all alike: each gets its own cell.
+void RowStore::Column::spread()
+{
+    uniform = false;
+    nulls.assign(uniformRows, uniformCell.null);
+    wide = !fits32(uniformCell.number);
+    if (wide)
+        numbers.assign(uniformRows, uniformCell.number);
+    else
+        narrow.assign(uniformRows, qint32(uniformCell.number));
+}
+
+void RowStore::Column::widen()
+{
+    numbers.assign(narrow.begin(), narrow.end());
+    narrow = {};
+    wide = true;
+}
+
+// ---- The store
+
+void RowStore::reset(const QList<FieldType> &types)
+{
+    m_columns.clear();
+    m_columns.resize(types.size());
+    for (int i = 0; i < types.size(); ++i)
+        m_columns[i].type = types[i];
+    m_rowCount = 0;
+    // Offset 0 is taken, so that no text starts where null does.
+    m_textBytes = QByteArray(1, '\0');
+    m_recentTexts.assign(RecentTextSlots, NullText);
+}
+
+void RowStore::squeeze()
+{
+    for (Column &c : m_columns) {
+        c.narrow.shrink_to_fit();
+        c.numbers.shrink_to_fit();
+        c.nulls.shrink_to_fit();
+        c.others.shrink_to_fit();
+    }
+    m_textBytes.squeeze();
+}
+
+QList<FieldType> RowStore::types() const
+{
+    QList<FieldType> types;
+    for (const Column &c : m_columns)
+        types << c.type;
+    return types;
+}
+
+QUtf8StringView RowStore::textAt(TextRef ref) const
+{
+    const auto *bytes = reinterpret_cast<const quint8 *>(m_textBytes.constData()) + ref;
+    quint64 length = 0;
+    for (int shift = 0;; shift += 7) {
+        const quint8 b = *bytes++;
+        length |= quint64(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    return QUtf8StringView(reinterpret_cast<const char *>(bytes), qsizetype(length));
+}
+
+RowStore::TextRef RowStore::textRef(QUtf8StringView text)
+{
+    const size_t slot = slotOf(text);
+    const TextRef recent = m_recentTexts[slot];
+    if (recent != NullText) {
+        const QUtf8StringView held = textAt(recent);
+        if (held.size() == text.size() && std::equal(held.begin(), held.end(), text.begin()))
+            return recent;
+    }
+    if (quint64(m_textBytes.size()) + quint64(text.size()) + 10 > std::numeric_limits<TextRef>::max())
+        throw Error(QStringLiteral("I testi della tabella superano i 4 GB: troppi per tenerli in memoria."));
+    const TextRef ref = TextRef(m_textBytes.size());
+    appendLength(m_textBytes, quint64(text.size()));
+    m_textBytes.append(text.data(), text.size());
+    m_recentTexts[slot] = ref;
+    return ref;
+}
+
+QVariant RowStore::valueOf(const Column &c, int row) const
+{
+    if (!c.holdsCells())
+        return c.others[row];
+    const Cell cell = c.cellAt(row);
+    if (cell.null)
+        return {};
+    switch (c.type) {
+    case FieldType::Integer:
+        return QVariant(cell.number);
+    case FieldType::Currency:
+        return QVariant::fromValue(Currency::fromUnits(cell.number));
+    case FieldType::Boolean:
+        return QVariant(cell.number != 0);
+    case FieldType::Date:
+        return QVariant(QDate::fromJulianDay(cell.number));
+    case FieldType::Text:
+        return QVariant(textAt(TextRef(cell.number)).toString());
+    case FieldType::DateTime:
+        break;
+    }
+    return {};
+}
+
+QVariant RowStore::value(int row, int column) const
+{
+    return valueOf(m_columns[column], row);
+}
+
+bool RowStore::isNull(int row, int column) const
+{
+    const Column &c = m_columns[column];
+    return c.holdsCells() ? c.cellAt(row).null : c.others[row].isNull();
+}
+
+qint64 RowStore::number(int row, int column) const
+{
+    const Column &c = m_columns[column];
+    if (c.type == FieldType::Text || c.type == FieldType::DateTime)
+        return value(row, column).toLongLong();
+    return c.cellAt(row).number;
+}
+
+bool RowStore::isNumeric(int column) const
+{
+    const FieldType type = m_columns[column].type;
+    return type != FieldType::Text && type != FieldType::DateTime;
+}
+
+qint64 RowStore::numberOr(int row, int column, qint64 nullValue) const
+{
+    const Cell cell = m_columns[column].cellAt(row);
+    return cell.null ? nullValue : cell.number;
+}
+
+RecordValues RowStore::row(int row) const
+{
+    RecordValues values;
+    values.reserve(columnCount());
+    for (const Column &c : m_columns)
+        values.append(valueOf(c, row));
+    return values;
+}
+
+qint64 RowStore::numberOf(FieldType type, const QVariant &value)
+{
+    switch (type) {
+    case FieldType::Currency:
+        if (value.metaType() == QMetaType::fromType<Currency>())
+            return value.value<Currency>().units();
+        return Currency::fromDouble(value.toDouble()).units();
+    case FieldType::Boolean:
+        return value.toBool() ? 1 : 0;
+    case FieldType::Date: {
+        const QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        return date.toJulianDay();
+    }
+    default:
+        return value.toLongLong();
+    }
+}
+
+RowStore::Cell RowStore::cellOf(FieldType type, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (type == FieldType::Text)
+        return {false, textRef(QUtf8StringView(value.toString().toUtf8()))};
+    const qint64 number = numberOf(type, value);
+    // A date that is no date is held as a null, as the engines read it.
+    if (type == FieldType::Date && number == QDate().toJulianDay())
+        return {};
+    return {false, number};
+}
+
+void RowStore::appendRow(const RecordValues &values)
+{
+    for (int i = 0; i < columnCount(); ++i)
+        appendValue(i, values.value(i));
+    endRow();
+}
+
+void RowStore::setRow(int row, const RecordValues &values)
+{
+    for (int i = 0; i < columnCount(); ++i)
+        setValue(row, i, values.value(i));
+}
+
+void RowStore::setValue(int row, int column, const QVariant &value)
+{
+    Column &c = m_columns[column];
+    if (c.holdsCells())
+        c.put(row, cellOf(c.type, value));
+    else
+        c.others[row] = value;
+}
+
+void RowStore::removeRow(int row)
+{
+    for (Column &c : m_columns) {
+        if (c.holdsCells())
+            c.remove(row);
+        else
+            c.others.erase(c.others.begin() + row);
+    }
+    --m_rowCount;
+}
+
+void RowStore::appendNull(int column)
+{
+    Column &c = m_columns[column];
+    if (c.holdsCells())
+        c.push({});
+    else
+        c.others.emplace_back();
+}
+
+void RowStore::appendNumber(int column, qint64 number)
+{
+    m_columns[column].push({false, number});
+}
+
+void RowStore::appendText(int column, QUtf8StringView text)
+{
+    m_columns[column].push({false, textRef(text)});
+}
+
+void RowStore::appendValue(int column, const QVariant &value)
+{
+    Column &c = m_columns[column];
+    if (c.holdsCells())
+        c.push(cellOf(c.type, value));
+    else
+        c.others.push_back(value);
+}
+
+qint64 RowStore::bytesUsed() const
+{
+    qint64 bytes = m_textBytes.capacity() + qint64(m_recentTexts.capacity() * sizeof(TextRef));
+    for (const Column &c : m_columns)
+        bytes += qint64(c.narrow.capacity() * sizeof(qint32) + c.numbers.capacity() * sizeof(qint64)
+                        + c.nulls.capacity() / 8 + c.others.capacity() * sizeof(QVariant));
+    return bytes;
+}
