@@ -272,6 +272,8 @@ void TableCursor::post()
 
 QSqlQuery &TableCursor::preparedInsert()
 {
+    // Opening first makes a lost link to a server again, in a new session.
+    QSqlDatabase &db = m_connection->openDatabase();
     if (m_insert && m_insertSession == m_connection->session())
         return *m_insert;
     QStringList columns, marks;
@@ -281,7 +283,7 @@ QSqlQuery &TableCursor::preparedInsert()
         columns << f.name;
         marks << u"?"_s;
     }
-    QSqlQuery q(m_connection->openDatabase());
+    QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table.name, columns.join(u", "), marks.join(u", "))))
         throw writeError(*m_connection, q);
     m_insertSession = m_connection->session();

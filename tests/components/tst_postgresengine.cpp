@@ -249,6 +249,10 @@ private Q_SLOTS:
         QVERIFY(exec(c.database(), c.engine().createTableSql(table)));
         TableCursor notes(&c, table);
         notes.open();
+        // A first save prepares the cursor's INSERT on the session about to break.
+        notes.append();
+        notes.setValue(u"Body"_s, u"prima"_s);
+        notes.post();
 
         Connection admin;
         admin.setDataSource(address);
@@ -278,7 +282,7 @@ private Q_SLOTS:
         notes.post();
         QVERIFY(!c.isLinkLost());
         notes.refresh();
-        QCOMPARE(notes.recordCount(), 1);
+        QCOMPARE(notes.recordCount(), 2);
     }
 };
 
