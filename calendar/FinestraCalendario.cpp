@@ -155,6 +155,8 @@ void FinestraCalendario::esporta(AppointmentExport::Format formato)
                                                        u"Excel (*.xls);;Testo (*.txt)"_s);
     if (scelto.isEmpty() || !m_model)
         return;
+    if (!FileDialog::mayReplace(this, scelto, AppointmentExport::fileName(scelto, formato)))
+        return;
     QList<Appointment> appuntamenti;
     const Scheduler *agenda = ui->agenda;
     for (const Occurrence &o : m_model->occurrencesBetween(agenda->navigatorFirstDay(), agenda->navigatorLastDay())) {

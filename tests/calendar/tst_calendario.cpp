@@ -558,6 +558,23 @@ private Q_SLOTS:
         QVERIFY2(lines.at(1).startsWith(u"Oggetto "_s) && lines.at(1).trimmed().endsWith(u" Palestra"_s),
                  qPrintable(lines.at(1)));
         QCOMPARE(lines.filter(u"Event "_s).size(), 2);
+
+        // The save dialog asked about "Organizer", not about the text file
+        // that already exists: it is asked about, and kept when the answer is no.
+        FileDialog::setTestMode(true);
+        FileDialog::setNextFileName(m_archive->file(u"Organizer"_s));
+        FileDialog::setNextFileName(m_archive->file(u"Organizer"_s));
+        MessageBox::setNextAnswers({MessageBox::Answer::No});
+        menuItem(u"Excel"_s)->trigger();
+        menuItem(u"Text"_s)->trigger();
+        FileDialog::setTestMode(false);
+        QVERIFY(QFile::exists(m_archive->file(u"Organizer.xls"_s)));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().kind, MessageBox::Kind::Question);
     }
 
     // A refresh that fails is told in the error box and the timer goes on.
