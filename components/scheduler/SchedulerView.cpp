@@ -582,7 +582,10 @@ void SchedulerView::paintItem(QPainter &painter, const Item &item, bool timed) c
     const QRect box = item.rect;
     painter.fillRect(box, SchedulerLabels::labelColor(a.label));
     painter.fillRect(QRect(box.left(), box.top(), 5, box.height()), SchedulerLabels::stateColor(a.state));
-    const bool selected = a.id == m_selectedId;
+    // Of a series, only the occurrence picked shows as selected.
+    const bool selected = a.id == m_selectedId
+                          && (m_selectedOccurrence.recurrenceIndex < 0
+                              || item.occurrence.start == m_selectedOccurrence.start);
     painter.setPen(QPen(selected ? Qt::black : QColor(0x80, 0x80, 0x80), selected ? 2 : 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
