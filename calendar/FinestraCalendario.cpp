@@ -1,10 +1,13 @@
 #include "calendar/FinestraCalendario.h"
 
-#include "calendar/TestiCalendarioProvvisori.h"
+#include "calendar/TestiCalendario.h"
 #include "components/Clock.h"
 #include "components/app/ActivationTracker.h"
 #include "components/app/WindowPlacement.h"
+#include "components/dialogs/FileDialog.h"
 #include "components/dialogs/Guard.h"
+#include "components/scheduler/ReminderWindow.h"
+#include "components/scheduler/SchedulerLabels.h"
 #include "components/scheduler/CursorSchedulerStorage.h"
 #include "components/scheduler/DaySelection.h"
 #include "components/scheduler/Scheduler.h"
@@ -35,14 +38,19 @@ CursorSchedulerStorage::AppointmentColumns colonneEvents()
 FinestraCalendario::FinestraCalendario(QWidget *parent)
     : QMainWindow(parent), AggiornamentoPeriodico(new QTimer(this)), ui(new Ui::FinestraCalendario)
 {
-    installaTestiCalendarioProvvisori();
+    TestiCalendario::installa();
     ui->setupUi(this);
+    m_finestraPromemoria = std::make_unique<ReminderWindow>();
+    m_finestraPromemoria->setObjectName(u"FinestraPromemoriaAppuntamenti"_s);
     setWindowIcon(QIcon(u":/icons/calendario-32.png"_s));
     resize(1008, 700);
     collegaComandi();
     AggiornamentoPeriodico->setObjectName(u"tmUpdate"_s);
     AggiornamentoPeriodico->setInterval(30000);
     connect(AggiornamentoPeriodico, &QTimer::timeout, this, Guard::slot(this, &FinestraCalendario::aggiornaDalArchivio));
+    // After the refresh, so that reminders changed by another copy count.
+    connect(AggiornamentoPeriodico, &QTimer::timeout, this, Guard::slot(this, &FinestraCalendario::controllaPromemoria));
+    collegaPromemoria();
     AggiornamentoPeriodico->start();
 }
 
@@ -61,10 +69,24 @@ void FinestraCalendario::collegaComandi()
     connect(ui->pulsanteChiudi, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->azioneEsci, &QAction::triggered, this, &QWidget::hide);
     connect(ui->azioneRefresh, &QAction::triggered, this, Guard::slot(this, &FinestraCalendario::aggiornaDalArchivio));
-    // The export of the appointments comes with its own change; until then
-    // its items are there but do nothing.
-    ui->azioneEsportaExcel->setEnabled(false);
-    ui->azioneEsportaTesto->setEnabled(false);
+    connect(ui->azioneEsportaExcel, &QAction::triggered, this,
+            Guard::slot(this, [this] { esporta(AppointmentExport::Format::Excel); }));
+    connect(ui->azioneEsportaTesto, &QAction::triggered, this,
+            Guard::slot(this, [this] { esporta(AppointmentExport::Format::Text); }));
+}
+
+void FinestraCalendario::collegaPromemoria()
+{
+    ReminderWindow *finestra = m_finestraPromemoria.get();
+    // Listing reminders must not pull the focus from what the user is typing.
+    finestra->setAttribute(Qt::WA_ShowWithoutActivating);
+    connect(finestra, &ReminderWindow::dismissed, this,
+            [this](const QList<DueReminder> &promemoria) { Guard::run(this, [&] { congedaPromemoria(promemoria); }); });
+    connect(finestra, &ReminderWindow::snoozed, this, [this](const QList<DueReminder> &promemoria, int minuti) {
+        Guard::run(this, [&] { rimandaPromemoria(promemoria, minuti); });
+    });
+    connect(finestra, &ReminderWindow::openRequested, this,
+            [this](const DueReminder &promemoria) { Guard::run(this, [&] { apriDaPromemoria(promemoria); }); });
 }
 
 Scheduler *FinestraCalendario::scheduler() const
@@ -79,6 +101,72 @@ void FinestraCalendario::setDataModule(ModuloDati *data)
                                            {u"IDAutomezzo"_s, u"Nome"_s}, this);
     m_model = new SchedulerModel(m_storage, this);
     ui->agenda->setModel(m_model);
+    // Each reading of the archive, the first one at start-up included, also
+    // shows the reminders that fell due while the program was not running.
+    connect(m_model, &QAbstractItemModel::modelReset, this, Guard::slot(this, &FinestraCalendario::controllaPromemoria));
+    controllaPromemoria();
+}
+
+void FinestraCalendario::controllaPromemoria()
+{
+    if (!m_model)
+        return;
+    m_scadenzario.setAppointments(m_model->appointments());
+    const QList<DueReminder> dovuti = m_scadenzario.due(Clock::now());
+    if (dovuti.isEmpty())
+        return;
+    m_finestraPromemoria->setReminders(dovuti);
+    if (!m_finestraPromemoria->isVisible())
+        m_finestraPromemoria->show();
+}
+
+void FinestraCalendario::congedaPromemoria(const QList<DueReminder> &promemoria)
+{
+    QList<Appointment> righe;
+    for (const DueReminder &r : promemoria)
+        righe.append(m_scadenzario.dismiss(r));
+    m_model->changeAppointments(righe);
+}
+
+void FinestraCalendario::rimandaPromemoria(const QList<DueReminder> &promemoria, int minuti)
+{
+    QList<Appointment> righe;
+    const QDateTime adesso = Clock::now();
+    for (const DueReminder &r : promemoria)
+        righe.append(m_scadenzario.snooze(r, adesso, minuti));
+    m_model->changeAppointments(righe);
+}
+
+void FinestraCalendario::apriDaPromemoria(const DueReminder &promemoria)
+{
+    show();
+    raise();
+    activateWindow();
+    SchedulerView *view = ui->agenda->view();
+    const Appointment &a = promemoria.appointment;
+    view->setSelectedDays({a.start.date()});
+    view->selectAppointment(a.id, a.start);
+    view->openAppointment(a.id);
+}
+
+void FinestraCalendario::esporta(AppointmentExport::Format formato)
+{
+    const QString scelto = FileDialog::getSaveFileName(this, QString(), u"Organizer"_s,
+                                                       u"Excel (*.xls);;Testo (*.txt)"_s);
+    if (scelto.isEmpty() || !m_model)
+        return;
+    if (!FileDialog::mayReplace(this, scelto, AppointmentExport::fileName(scelto, formato)))
+        return;
+    QList<Appointment> appuntamenti;
+    const Scheduler *agenda = ui->agenda;
+    for (const Occurrence &o : m_model->occurrencesBetween(agenda->navigatorFirstDay(), agenda->navigatorLastDay())) {
+        Appointment a = *o.appointment;
+        a.start = o.start;
+        a.finish = o.finish;
+        a.recurrenceIndex = o.recurrenceIndex;
+        appuntamenti.append(a);
+    }
+    AppointmentExport::writeFile(appuntamenti, &SchedulerLabels::labelName, scelto, formato);
 }
 
 void FinestraCalendario::setActivationTracker(ActivationTracker *tracker)

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "components/scheduler/AppointmentExport.h"
+#include "components/scheduler/ReminderSchedule.h"
+
 #include <QMainWindow>
+
+#include <memory>
 
 class ActivationTracker;
 class CursorSchedulerStorage;
 class ModuloDati;
 class QTimer;
+class ReminderWindow;
 class Scheduler;
 class SchedulerModel;
 
@@ -17,7 +23,9 @@ class FinestraCalendario;
 // whole run; showing it never creates it anew, closing it only hides it. Its
 // scheduler shows and edits the rows of Events, with the rows of Nominativi as
 // resources, and reads both again every 30 seconds so that appointments
-// written by another copy of the program show up.
+// written by another copy of the program show up. At the same pace, shown or
+// not, it looks for reminders that have fallen due and lists them in its
+// reminder window.
 class FinestraCalendario : public QMainWindow
 {
     Q_OBJECT
@@ -36,6 +44,15 @@ public:
 
     void aggiornaDalArchivio();
 
+    // Lists the reminders due now in the reminder window, which shows
+    // without taking the focus; nothing due leaves it as it is.
+    void controllaPromemoria();
+    ReminderWindow *finestraPromemoria() const { return m_finestraPromemoria.get(); }
+
+    // "Esporta" > "Excel" / "Text": the occurrences of the days the month
+    // navigator shows, to a file the user names.
+    void esporta(AppointmentExport::Format formato);
+
     // The view buttons.
     void mostraOggi();
     void mostraGiorni();
@@ -53,10 +70,17 @@ protected:
 
 private:
     void collegaComandi();
+    void collegaPromemoria();
+    void congedaPromemoria(const QList<DueReminder> &promemoria);
+    void rimandaPromemoria(const QList<DueReminder> &promemoria, int minuti);
+    void apriDaPromemoria(const DueReminder &promemoria);
 
     Ui::FinestraCalendario *ui;
     ModuloDati *m_data = nullptr;
     CursorSchedulerStorage *m_storage = nullptr;
     SchedulerModel *m_model = nullptr;
     bool m_giaMostrata = false;
+    ReminderSchedule m_scadenzario;
+    // A window of its own, not a child: it must show while the calendar is hidden.
+    std::unique_ptr<ReminderWindow> m_finestraPromemoria;
 };

@@ -163,9 +163,7 @@ QString run(const DataGridView &view, QWidget *parent, const QString &suggestedN
     // The save dialog asked about the name typed, not about the workbook
     // that replaces its extension.
     const QString path = xlsFileName(chosen);
-    if (QFileInfo(path).absoluteFilePath() != QFileInfo(chosen).absoluteFilePath() && QFileInfo::exists(path)
-        && MessageBox::question(parent, u"Il file «%1» esiste già.\nSostituirlo?"_s.arg(QDir::toNativeSeparators(path)))
-               != MessageBox::Answer::Yes)
+    if (!FileDialog::mayReplace(parent, chosen, path))
         return {};
 
     const auto progress = makeProgressWindow(parent, u"Esportazione in corso…"_s, 500);

@@ -1,6 +1,10 @@
 #include "components/dialogs/FileDialog.h"
 
+#include "components/dialogs/MessageBox.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace FileDialog {
@@ -50,6 +54,14 @@ void setTestMode(bool on)
 void setNextFileName(const QString &fileName)
 {
     state().names.append(fileName);
+}
+
+bool mayReplace(QWidget *parent, const QString &chosen, const QString &written)
+{
+    if (QFileInfo(written).absoluteFilePath() == QFileInfo(chosen).absoluteFilePath() || !QFileInfo::exists(written))
+        return true;
+    const QString question = QStringLiteral("Il file «%1» esiste già.\nSostituirlo?").arg(QDir::toNativeSeparators(written));
+    return MessageBox::question(parent, question) == MessageBox::Answer::Yes;
 }
 
 }

@@ -16,6 +16,11 @@ QString getSaveFileName(QWidget *parent = nullptr, const QString &caption = {},
                         const QString &dir = {}, const QString &filter = {},
                         QString *selectedFilter = nullptr);
 
+// The save dialog asked about the name the user typed; a program that writes
+// `written` instead (another extension) asks before replacing that file.
+// False when the user would rather keep it.
+bool mayReplace(QWidget *parent, const QString &chosen, const QString &written);
+
 // In test mode no dialog is shown: each call takes the next queued name, or
 // returns an empty one (cancelled) when none is left. Switching test mode on
 // or off empties the queue.

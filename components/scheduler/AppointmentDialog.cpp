@@ -1,6 +1,9 @@
 #include "components/scheduler/AppointmentDialog.h"
 
+#include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/scheduler/LeadTimes.h"
+#include "components/scheduler/RecurrenceDialog.h"
 #include "components/scheduler/SchedulerLabels.h"
 #include "components/scheduler/SchedulerTexts.h"
 
@@ -13,7 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimeEdit>
 
 using namespace Qt::StringLiterals;
@@ -24,16 +26,6 @@ QString text(const char *id)
 {
     return SchedulerTexts::text(QString::fromLatin1(id));
 }
-
-// The lead-time choices, in minutes, with the names of their items.
-const std::pair<int, const char *> LeadTimes[] = {
-    {0, "scxTime0m"},      {5, "scxTime5m"},      {10, "scxTime10m"},    {15, "scxTime15m"},
-    {20, "scxTime20m"},    {30, "scxTime30m"},    {60, "scxTime1h"},     {120, "scxTime2h"},
-    {180, "scxTime3h"},    {240, "scxTime4h"},    {300, "scxTime5h"},    {360, "scxTime6h"},
-    {420, "scxTime7h"},    {480, "scxTime8h"},    {540, "scxTime9h"},    {600, "scxTime10h"},
-    {660, "scxTime11h"},   {720, "scxTime12h"},   {1080, "scxTime18h"},  {1440, "scxTime1d"},
-    {2880, "scxTime2d"},   {4320, "scxTime3d"},   {5760, "scxTime4d"},   {10080, "scxTime1w"},
-    {20160, "scxTime2w"}};
 
 QLabel *labelFor(const char *id, QWidget *buddy, QWidget *parent)
 {
@@ -90,8 +82,8 @@ void AppointmentDialog::build(const QList<SchedulerResource> &resources)
     m_leadTime = new QComboBox(this);
     m_leadTime->setEditable(true);
     m_leadTime->setAccessibleName(text("scxReminder"));
-    for (const auto &[minutes, id] : LeadTimes)
-        m_leadTime->addItem(text(id), minutes);
+    for (const LeadTimes::Choice &choice : LeadTimes::choices())
+        m_leadTime->addItem(choice.text, choice.minutes);
     m_description = new QPlainTextEdit(this);
     m_description->setAccessibleName(text("secxDescription"));
     m_description->setTabChangesFocus(true);
@@ -129,11 +121,18 @@ void AppointmentDialog::build(const QList<SchedulerResource> &resources)
     buttons->addButton(text("scxCancel"), QDialogButtonBox::RejectRole);
     m_delete = buttons->addButton(text("scxDelete"), QDialogButtonBox::DestructiveRole);
     m_delete->setVisible(!m_isNew);
+    m_recurrence = buttons->addButton(text("scxRecurrence"), QDialogButtonBox::ActionRole);
+    m_recurrence->setObjectName(u"RecurrenceButton"_s);
+    m_recurrence->setAccessibleName(text("scxRecurrence").remove(u'&'));
+    // An occurrence of a series has the series' pattern, not one of its own.
+    m_recurrence->setEnabled(m_original.kind == Appointment::Kind::Single
+                             || m_original.kind == Appointment::Kind::Pattern);
     ok->setDefault(true);
     grid->addWidget(buttons, row, 0, 1, 5);
     connect(ok, &QPushButton::clicked, this, [this] { save(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &AppointmentDialog::reject);
     connect(m_delete, &QPushButton::clicked, this, &AppointmentDialog::requestDelete);
+    connect(m_recurrence, &QPushButton::clicked, this, Guard::slot(this, [this] { editRecurrence(); }));
     connect(m_subject, &QLineEdit::textChanged, this, &AppointmentDialog::updateTitle);
     connect(m_allDay, &QCheckBox::toggled, this, &AppointmentDialog::updateAllDay);
     connect(m_reminder, &QCheckBox::toggled, m_leadTime, &QWidget::setEnabled);
@@ -163,7 +162,7 @@ void AppointmentDialog::load(const Appointment &a)
     m_resource->setCurrentIndex(resource >= 0 ? resource : 0);
     m_reminder->setChecked(a.hasReminder());
     m_leadTime->setEnabled(a.hasReminder());
-    m_leadTime->setEditText(leadTimeText(a.reminderMinutes));
+    m_leadTime->setEditText(LeadTimes::text(a.reminderMinutes));
     m_typedLeadTime = false;
     m_description->setPlainText(a.message);
     updateAllDay();
@@ -186,43 +185,48 @@ Appointment AppointmentDialog::appointment() const
     a.state = m_state->currentData().toInt();
     a.resourceId = m_resource->currentData().toLongLong();
     a.setOption(Appointment::ReminderOn, m_reminder->isChecked());
-    const int minutes = parseLeadTime(m_leadTime->currentText());
-    if (minutes >= 0)
-        a.reminderMinutes = minutes;
+    if (const std::optional<int> minutes = LeadTimes::parse(m_leadTime->currentText()))
+        a.reminderMinutes = *minutes;
     a.reminderDate = a.hasReminder() ? a.start.addSecs(-qint64(a.reminderMinutes) * 60) : QDateTime();
     a.message = m_description->toPlainText();
     return a;
 }
 
-int AppointmentDialog::parseLeadTime(const QString &typed)
+bool AppointmentDialog::editRecurrence()
 {
-    const QString trimmed = typed.trimmed();
-    for (const auto &[minutes, id] : LeadTimes)
-        if (trimmed.compare(text(id), Qt::CaseInsensitive) == 0)
-            return minutes;
-    static const QRegularExpression pattern(u"^(\\d{1,5})\\s*(\\S*)$"_s);
-    const QRegularExpressionMatch match = pattern.match(trimmed);
-    if (!match.hasMatch())
-        return -1;
-    const int count = match.captured(1).toInt();
-    const QString unit = match.captured(2);
-    const std::pair<const char *, int> units[] = {
-        {"scxSuffixMinute", 1},   {"scxSuffixMinutes", 1}, {"scxSuffixHour", 60},    {"scxSuffixHours", 60},
-        {"scxSuffixDay", 1440},   {"scxSuffixDays", 1440}, {"scxSuffixWeek", 10080}, {"scxSuffixWeeks", 10080}};
-    if (unit.isEmpty())
-        return count;
-    for (const auto &[id, factor] : units)
-        if (unit.compare(text(id), Qt::CaseInsensitive) == 0)
-            return count * factor;
-    return -1;
+    const Appointment current = appointment();
+    const std::optional<RecurrencePattern> existing = current.kind == Appointment::Kind::Pattern
+                                                          ? Recurrence::fromInfo(current.recurrenceInfo, current.start)
+                                                          : std::nullopt;
+    RecurrencePattern pattern;
+    pattern.weekDays = RecurrencePattern::weekDayBit(current.start.date().dayOfWeek());
+    RecurrenceDialog dialog(this);
+    dialog.setPattern(existing.value_or(pattern), current.start, current.finish);
+    dialog.setRemoveAllowed(existing.has_value());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (dialog.recurrenceRemoved()) {
+        m_original.kind = Appointment::Kind::Single;
+        m_original.recurrenceInfo.clear();
+        m_recurrenceChanged = true;
+        return true;
+    }
+    setRecurrence(dialog.pattern(), dialog.start(), dialog.finish());
+    return true;
 }
 
-QString AppointmentDialog::leadTimeText(int minutes)
+void AppointmentDialog::setRecurrence(const RecurrencePattern &pattern, const QDateTime &start,
+                                      const QDateTime &finish)
 {
-    for (const auto &[choice, id] : LeadTimes)
-        if (choice == minutes)
-            return text(id);
-    return QString::number(minutes) + u' ' + text(minutes == 1 ? "scxSuffixMinute" : "scxSuffixMinutes");
+    // The kind and rule live in the baseline: the rest of the dialog edits
+    // the same row, and a change of either shows as a modification.
+    m_original.kind = Appointment::Kind::Pattern;
+    m_original.recurrenceInfo = Recurrence::toInfo(pattern);
+    m_startDate->setDate(start.date());
+    m_startTime->setTime(start.time());
+    m_finishDate->setDate(finish.date());
+    m_finishTime->setTime(finish.time());
+    m_recurrenceChanged = true;
 }
 
 void AppointmentDialog::updateTitle()
@@ -255,7 +259,7 @@ void AppointmentDialog::updateConflict()
 
 bool AppointmentDialog::save()
 {
-    if (m_reminder->isChecked() && parseLeadTime(m_leadTime->currentText()) < 0) {
+    if (m_reminder->isChecked() && !LeadTimes::parse(m_leadTime->currentText())) {
         MessageBox::information(this, text("scxInvalidNumber"));
         return false;
     }

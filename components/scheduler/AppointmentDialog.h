@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/scheduler/Appointment.h"
+#include "components/scheduler/Recurrence.h"
 #include "components/scheduler/SchedulerStorage.h"
 
 #include <QDialog>
@@ -30,12 +31,13 @@ public:
 
     Appointment appointment() const;
     bool deleteRequested() const { return m_deleteRequested; }
-    bool isModified() const { return appointment() != m_original || m_typedLeadTime; }
+    bool isModified() const { return appointment() != m_original || m_typedLeadTime || m_recurrenceChanged; }
 
-    // A lead time as the user types it ("15 minuti", "2 ore", "1 giorno"), in
-    // minutes; -1 when it cannot be read.
-    static int parseLeadTime(const QString &text);
-    static QString leadTimeText(int minutes);
+    // Opens the recurrence dialog for the appointment: accepted, the
+    // appointment becomes a recurring pattern with the rule chosen (or
+    // single again); false when the user cancelled.
+    bool editRecurrence();
+    void setRecurrence(const RecurrencePattern &pattern, const QDateTime &start, const QDateTime &finish);
 
     // Tells whether an appointment as edited overlaps another one; while it
     // does, a notice shows at the top.
@@ -60,6 +62,7 @@ private:
     bool m_isNew;
     bool m_deleteRequested = false;
     bool m_typedLeadTime = false;
+    bool m_recurrenceChanged = false;
     QLineEdit *m_subject;
     QLineEdit *m_location;
     QComboBox *m_label;
@@ -74,6 +77,7 @@ private:
     QComboBox *m_leadTime;
     QPlainTextEdit *m_description;
     QPushButton *m_delete;
+    QPushButton *m_recurrence;
     QLabel *m_conflict;
     std::function<bool(const Appointment &)> m_conflictCheck;
 };

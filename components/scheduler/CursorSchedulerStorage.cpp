@@ -1,6 +1,7 @@
 #include "components/scheduler/CursorSchedulerStorage.h"
 
 #include "components/Errors.h"
+#include "components/recordstore/Connection.h"
 #include "components/recordstore/TableCursor.h"
 
 namespace {
@@ -140,6 +141,36 @@ void CursorSchedulerStorage::removeAppointment(qint64 id)
 {
     locateAppointment(id);
     m_appointments->deleteRecord();
+}
+
+void CursorSchedulerStorage::updateAppointments(const QList<Appointment> &appointments)
+{
+    allOrNothing([&] {
+        for (const Appointment &a : appointments)
+            updateAppointment(a);
+    });
+}
+
+void CursorSchedulerStorage::removeAppointments(const QList<qint64> &ids)
+{
+    allOrNothing([&] {
+        for (qint64 id : ids)
+            removeAppointment(id);
+    });
+}
+
+void CursorSchedulerStorage::allOrNothing(const std::function<void()> &steps)
+{
+    try {
+        Transaction transaction(*m_appointments->connection());
+        steps();
+        transaction.commit();
+    } catch (...) {
+        // The rows written before the failure are as they were once the
+        // transaction has rolled back; the cursor must show them so again.
+        m_appointments->refresh();
+        throw;
+    }
 }
 
 void CursorSchedulerStorage::locateAppointment(qint64 id)

@@ -2,6 +2,8 @@
 
 #include "components/scheduler/SchedulerStorage.h"
 
+#include <functional>
+
 class TableCursor;
 
 // The scheduler's storage over two record-store tables: one row per
@@ -30,12 +32,17 @@ public:
     qint64 insertAppointment(const Appointment &appointment) override;
     void updateAppointment(const Appointment &appointment) override;
     void removeAppointment(qint64 id) override;
+    void updateAppointments(const QList<Appointment> &appointments) override;
+    void removeAppointments(const QList<qint64> &ids) override;
 
 private:
     Appointment readAppointment(int row) const;
     void writeAppointment(const Appointment &appointment);
     // Positions the appointments' cursor on `id`, or throws.
     void locateAppointment(qint64 id);
+    // Runs `steps` in one transaction; on failure the cursor reads the rows
+    // back as the rollback left them.
+    void allOrNothing(const std::function<void()> &steps);
 
     TableCursor *m_appointments;
     AppointmentColumns m_columns;

@@ -23,10 +23,11 @@ struct ChildKey
     QDateTime cell;
     qint64 resource = 0;
     bool allDay = false;
+    QDateTime occurrence; // the start of one occurrence of a series; invalid for a single appointment
 
     QString id() const
     {
-        return isAppointment ? u"a%1"_s.arg(appointment)
+        return isAppointment ? u"a%1/%2"_s.arg(appointment).arg(occurrence.toString(Qt::ISODate))
                              : u"c%1/%2/%3"_s.arg(cell.toString(Qt::ISODate)).arg(resource).arg(allDay);
     }
 };
@@ -51,7 +52,10 @@ class ChildAccessible : public QAccessibleInterface, public QAccessibleActionInt
 public:
     ChildAccessible(SchedulerView *view, ChildKey key) : m_view(view), m_key(std::move(key)) {}
 
-    bool isValid() const override { return m_view && (!m_key.isAppointment || m_view->itemOf(m_key.appointment) >= 0); }
+    bool isValid() const override
+    {
+        return m_view && (!m_key.isAppointment || m_view->itemOf(m_key.appointment, m_key.occurrence) >= 0);
+    }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation) const override
@@ -72,7 +76,7 @@ public:
         if (!isValid())
             return {};
         if (m_key.isAppointment) {
-            const Occurrence &o = m_view->items().at(m_view->itemOf(m_key.appointment)).occurrence;
+            const Occurrence &o = m_view->items().at(m_view->itemOf(m_key.appointment, m_key.occurrence)).occurrence;
             if (t == QAccessible::Name)
                 return o.appointment->caption;
             if (t == QAccessible::Description)
@@ -100,7 +104,7 @@ public:
             return {};
         QRect local;
         if (m_key.isAppointment)
-            local = m_view->items().at(m_view->itemOf(m_key.appointment)).rect;
+            local = m_view->items().at(m_view->itemOf(m_key.appointment, m_key.occurrence)).rect;
         else if (m_key.allDay)
             local = m_view->allDayCellRect(m_key.cell.date(), m_key.resource);
         else
@@ -155,7 +159,7 @@ private:
     {
         m_view->setFocus(Qt::OtherFocusReason);
         if (m_key.isAppointment)
-            m_view->selectAppointment(m_key.appointment);
+            m_view->selectAppointment(m_key.appointment, m_key.occurrence);
         else
             m_view->selectTimeCell(m_key.cell, m_key.resource, m_key.allDay);
     }
@@ -187,7 +191,10 @@ public:
         if (index < items.size()) {
             ChildKey key;
             key.isAppointment = true;
-            key.appointment = items.at(index).occurrence.appointment->id;
+            const Occurrence &o = items.at(index).occurrence;
+            key.appointment = o.appointment->id;
+            if (o.recurrenceIndex >= 0)
+                key.occurrence = o.start;
             return cached(key);
         }
         return cached(cellKey(index - int(items.size())));
@@ -203,7 +210,7 @@ public:
         const ChildKey &key = mine->key();
         SchedulerView *v = view();
         if (key.isAppointment)
-            return v->itemOf(key.appointment);
+            return v->itemOf(key.appointment, key.occurrence);
         const int offset = int(v->items().size());
         if (!isTimeGrid()) {
             const QList<QDate> days = v->shownDays();
@@ -266,14 +273,14 @@ private:
     {
         SchedulerView *v = view();
         if (!isTimeGrid())
-            return {false, 0, QDateTime(v->shownDays().at(index), QTime(0, 0)), 0, true};
+            return {false, 0, QDateTime(v->shownDays().at(index), QTime(0, 0)), 0, true, {}};
         const int perColumn = rowsPerDay() + 1;
         const SchedulerView::Column &column = v->columns().at(index / perColumn);
         const int row = index % perColumn;
         if (row == 0)
-            return {false, 0, QDateTime(column.date, QTime(0, 0)), column.resource, true};
+            return {false, 0, QDateTime(column.date, QTime(0, 0)), column.resource, true, {}};
         return {false, 0, QDateTime(column.date, QTime(0, 0).addSecs((row - 1) * v->minutesPerRow() * 60)),
-                column.resource, false};
+                column.resource, false, {}};
     }
 
     QAccessibleInterface *cached(const ChildKey &key) const

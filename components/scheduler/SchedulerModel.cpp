@@ -1,6 +1,9 @@
 #include "components/scheduler/SchedulerModel.h"
 
+#include "components/scheduler/Recurrence.h"
 #include "components/scheduler/SchedulerTexts.h"
+
+#include <QHash>
 
 #include <QLocale>
 
@@ -115,22 +118,23 @@ QList<Occurrence> SchedulerModel::occurrencesBetween(const QDate &from, const QD
 {
     const qint64 fromKey = dayKey(from);
     const qint64 toKey = dayKey(to.addDays(1));
+    QHash<qint64, const Appointment *> stored;
+    for (const Appointment &a : m_appointments)
+        stored.insert(a.id, &a);
+    // The expansion gets a day's margin each side: which finishes count as
+    // touching a day is decided here, the same for every appointment.
+    const QDateTime expandFrom(from.addDays(-1), QTime(0, 0));
+    const QDateTime expandTo(to.addDays(2), QTime(0, 0));
     QList<Occurrence> result;
-    for (const Appointment &a : m_appointments) {
-        switch (a.kind) {
-        case Appointment::Kind::Single:
-        case Appointment::Kind::ChangedOccurrence: {
-            const Occurrence o = single(a);
-            if (touches(o, fromKey, toKey))
-                result.append(o);
-            break;
-        }
-        case Appointment::Kind::Pattern:
-            // Recurrence expansion plugs in here: the pattern's occurrences
-            // between the two keys, less its removed and changed ones.
-        case Appointment::Kind::RemovedOccurrence:
-            break;
-        }
+    for (const Appointment &shown : Recurrence::expand(m_appointments, expandFrom, expandTo)) {
+        const Appointment *row = stored.value(shown.id);
+        if (!row)
+            continue;
+        Occurrence o = single(shown);
+        o.appointment = row;
+        o.recurrenceIndex = shown.recurrenceIndex;
+        if (touches(o, fromKey, toKey))
+            result.append(o);
     }
     std::stable_sort(result.begin(), result.end(), [](const Occurrence &l, const Occurrence &r) {
         return l.startKey != r.startKey ? l.startKey < r.startKey : l.finishKey > r.finishKey;
@@ -186,6 +190,18 @@ void SchedulerModel::changeAppointment(const Appointment &appointment)
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
+void SchedulerModel::changeAppointments(const QList<Appointment> &appointments)
+{
+    m_storage->updateAppointments(appointments);
+    for (const Appointment &a : appointments) {
+        const int row = rowOf(a.id);
+        if (row < 0)
+            continue;
+        m_appointments[row] = a;
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    }
+}
+
 void SchedulerModel::removeAppointment(qint64 id)
 {
     const int row = rowOf(id);
@@ -195,6 +211,18 @@ void SchedulerModel::removeAppointment(qint64 id)
     beginRemoveRows({}, row, row);
     m_appointments.removeAt(row);
     endRemoveRows();
+}
+
+void SchedulerModel::removeSeries(qint64 patternId)
+{
+    QList<qint64> ids{patternId};
+    for (const Appointment &a : std::as_const(m_appointments))
+        if (a.parentId == patternId && a.id != patternId)
+            ids.append(a.id);
+    m_storage->removeAppointments(ids);
+    beginResetModel();
+    m_appointments.removeIf([&](const Appointment &a) { return ids.contains(a.id); });
+    endResetModel();
 }
 
 void SchedulerModel::reload()

@@ -46,13 +46,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     const Appointment &appointment(int row) const { return m_appointments.at(row); }
+    const QList<Appointment> &appointments() const { return m_appointments; }
     int rowOf(qint64 id) const; // -1 when unknown
     const QList<SchedulerResource> &resources() const { return m_resources; }
     QString resourceName(qint64 id) const;
 
     // Everything that shows on any of the days `from` to `to`, in order of
-    // start. This is the one place where recurring patterns are to be
-    // expanded into their occurrences.
+    // start: single appointments, and each occurrence of a recurring pattern
+    // (pointing at the pattern, with its own times and recurrenceIndex) or
+    // the changed occurrence that replaces it.
     QList<Occurrence> occurrencesBetween(const QDate &from, const QDate &to) const;
     // The days from `from` to `to` on which something is booked.
     std::set<QDate> busyDays(const QDate &from, const QDate &to) const;
@@ -64,7 +66,12 @@ public:
     // Each writes to the storage at once; a refusal throws and changes nothing here.
     qint64 addAppointment(Appointment appointment);
     void changeAppointment(const Appointment &appointment);
+    // Several rows changed together (reminders dismissed at once): all or none.
+    void changeAppointments(const QList<Appointment> &appointments);
     void removeAppointment(qint64 id);
+    // A recurring pattern with the rows of its changed and removed
+    // occurrences, all or none.
+    void removeSeries(qint64 patternId);
 
     // Reads everything again from the storage.
     void reload();

@@ -30,6 +30,18 @@ public:
     virtual qint64 insertAppointment(const Appointment &appointment) = 0;
     virtual void updateAppointment(const Appointment &appointment) = 0;
     virtual void removeAppointment(qint64 id) = 0;
+    // Several rows that belong together (a series, reminders dismissed at
+    // once): a store that can keeps these to all or nothing.
+    virtual void updateAppointments(const QList<Appointment> &appointments)
+    {
+        for (const Appointment &a : appointments)
+            updateAppointment(a);
+    }
+    virtual void removeAppointments(const QList<qint64> &ids)
+    {
+        for (qint64 id : ids)
+            removeAppointment(id);
+    }
 
 Q_SIGNALS:
     // The stored rows were read again from outside (a refresh): everything

@@ -5,6 +5,8 @@
 #include "components/scheduler/AppointmentDialog.h"
 #include "components/scheduler/DaySelection.h"
 #include "components/scheduler/GoToDateDialog.h"
+#include "components/scheduler/OccurrenceChoiceDialog.h"
+#include "components/scheduler/Recurrence.h"
 #include "components/scheduler/SchedulerAccessibility.h"
 #include "components/scheduler/SchedulerLabels.h"
 #include "components/scheduler/SchedulerTexts.h"
@@ -179,9 +181,12 @@ void SchedulerView::selectTimeCell(const QDateTime &start, qint64 resource, bool
     Q_EMIT selectionChanged();
 }
 
-void SchedulerView::selectAppointment(qint64 id)
+void SchedulerView::selectAppointment(qint64 id, const QDateTime &occurrenceStart)
 {
     m_selectedId = id;
+    const int item = id != 0 ? itemOf(id, occurrenceStart) : -1;
+    m_selectedOccurrence = item >= 0 ? m_items.at(item).occurrence : Occurrence();
+    m_selectedOccurrence.appointment = nullptr;
     update();
     Q_EMIT selectionChanged();
 }
@@ -203,11 +208,13 @@ void SchedulerView::scrollToTime(const QTime &time)
     m_scroll->setValue((time.hour() * 60 + time.minute()) / m_minutesPerRow * m_rowHeight);
 }
 
-int SchedulerView::itemOf(qint64 id) const
+int SchedulerView::itemOf(qint64 id, const QDateTime &occurrenceStart) const
 {
-    for (int i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i).occurrence.appointment->id == id)
+    for (int i = 0; i < m_items.size(); ++i) {
+        const Occurrence &o = m_items.at(i).occurrence;
+        if (o.appointment->id == id && (!occurrenceStart.isValid() || o.start == occurrenceStart))
             return i;
+    }
     return -1;
 }
 
@@ -575,7 +582,10 @@ void SchedulerView::paintItem(QPainter &painter, const Item &item, bool timed) c
     const QRect box = item.rect;
     painter.fillRect(box, SchedulerLabels::labelColor(a.label));
     painter.fillRect(QRect(box.left(), box.top(), 5, box.height()), SchedulerLabels::stateColor(a.state));
-    const bool selected = a.id == m_selectedId;
+    // Of a series, only the occurrence picked shows as selected.
+    const bool selected = a.id == m_selectedId
+                          && (m_selectedOccurrence.recurrenceIndex < 0
+                              || item.occurrence.start == m_selectedOccurrence.start);
     painter.setPen(QPen(selected ? Qt::black : QColor(0x80, 0x80, 0x80), selected ? 2 : 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
@@ -794,8 +804,10 @@ void SchedulerView::pressAt(const QPoint &pos, Qt::KeyboardModifiers modifiers)
     switch (hit.kind) {
     case HitKind::Appointment: {
         const Occurrence &o = m_items.at(hit.item).occurrence;
-        selectAppointment(o.appointment->id);
+        selectAppointment(o.appointment->id, o.start);
         m_drag.appointment = *o.appointment;
+        m_drag.appointment.start = o.start;
+        m_drag.appointment.finish = o.finish;
         m_drag.start = o.start;
         m_drag.finish = o.finish;
         m_drag.resource = o.appointment->resourceId;
@@ -939,9 +951,12 @@ void SchedulerView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     m_drag = {};
     const Hit hit = hitTest(event->position().toPoint());
-    if (hit.kind == HitKind::Appointment)
-        openAppointment(m_items.at(hit.item).occurrence.appointment->id);
-    else if (hit.kind == HitKind::TimeCell || hit.kind == HitKind::AllDayCell)
+    if (hit.kind == HitKind::Appointment) {
+        const Occurrence &o = m_items.at(hit.item).occurrence;
+        const qint64 id = o.appointment->id;
+        selectAppointment(id, o.start);
+        openAppointment(id);
+    } else if (hit.kind == HitKind::TimeCell || hit.kind == HitKind::AllDayCell)
         newAppointment(hit.kind == HitKind::AllDayCell);
     else if (hit.kind == HitKind::Day && m_kind == Kind::Year) {
         setSelectedDays({hit.start.date()});
@@ -1155,34 +1170,123 @@ void SchedulerView::newAppointment(bool allDay)
     showDialog(newAppointmentAtCell(allDay), true);
 }
 
+void SchedulerView::newRecurringAppointment()
+{
+    if (!m_model)
+        return;
+    showDialog(newAppointmentAtCell(false), true, true);
+}
+
+namespace {
+
+bool inSeries(const Appointment &a)
+{
+    return a.kind == Appointment::Kind::ChangedOccurrence
+           || (a.kind == Appointment::Kind::Pattern && Recurrence::fromInfo(a.recurrenceInfo, a.start));
+}
+
+}
+
+Appointment SchedulerView::occurrenceRow(const Appointment &pattern) const
+{
+    Appointment row = pattern;
+    row.id = 0;
+    row.parentId = pattern.id;
+    row.kind = Appointment::Kind::ChangedOccurrence;
+    row.recurrenceInfo.clear();
+    row.recurrenceIndex = m_selectedOccurrence.recurrenceIndex;
+    row.start = m_selectedOccurrence.start;
+    row.finish = m_selectedOccurrence.finish;
+    row.actualStart = row.start;
+    row.actualFinish = row.finish;
+    if (row.hasReminder())
+        row.reminderDate = row.start.addSecs(-qint64(row.reminderMinutes) * 60);
+    return row;
+}
+
 void SchedulerView::openAppointment(qint64 id)
 {
     const int row = m_model ? m_model->rowOf(id) : -1;
-    if (row >= 0)
-        showDialog(m_model->appointment(row), false);
+    if (row < 0)
+        return;
+    const Appointment a = m_model->appointment(row);
+    if (!inSeries(a) || (a.kind == Appointment::Kind::Pattern && m_selectedOccurrence.recurrenceIndex < 0)) {
+        showDialog(a, false);
+        return;
+    }
+    const auto choice = OccurrenceChoiceDialog::ask(OccurrenceChoiceDialog::Purpose::Open, this);
+    if (!choice)
+        return;
+    if (*choice == OccurrenceChoiceDialog::Choice::Series) {
+        const int patternRow = a.kind == Appointment::Kind::Pattern ? row : m_model->rowOf(a.parentId);
+        if (patternRow >= 0)
+            showDialog(m_model->appointment(patternRow), false);
+    } else {
+        showDialog(a.kind == Appointment::Kind::Pattern ? occurrenceRow(a) : a, false);
+    }
 }
 
-void SchedulerView::showDialog(Appointment appointment, bool isNew)
+void SchedulerView::showDialog(Appointment appointment, bool isNew, bool recurrenceFirst)
 {
     AppointmentDialog dialog(appointment, isNew, m_model->resources(), this);
     dialog.setConflictCheck([this](const Appointment &edited) { return m_model->overlapsAnother(edited); });
+    if (recurrenceFirst && !dialog.editRecurrence())
+        return;
     if (dialog.exec() != QDialog::Accepted)
         return;
     Guard::run(this, [&] {
         if (dialog.deleteRequested())
-            m_model->removeAppointment(appointment.id);
-        else if (isNew)
+            removeShown(appointment);
+        else if (appointment.id == 0) // new, or a series' occurrence changed alone
             selectAppointment(m_model->addAppointment(dialog.appointment()));
         else
             m_model->changeAppointment(dialog.appointment());
     });
 }
 
+void SchedulerView::removeShown(const Appointment &a)
+{
+    switch (a.kind) {
+    case Appointment::Kind::Pattern:
+        m_model->removeSeries(a.id);
+        break;
+    case Appointment::Kind::ChangedOccurrence: {
+        // The occurrence stays out of the series: its row now says removed.
+        Appointment removed = a;
+        removed.kind = Appointment::Kind::RemovedOccurrence;
+        if (a.id == 0)
+            m_model->addAppointment(removed);
+        else
+            m_model->changeAppointment(removed);
+        break;
+    }
+    case Appointment::Kind::Single:
+    case Appointment::Kind::RemovedOccurrence:
+        if (a.id != 0)
+            m_model->removeAppointment(a.id);
+        break;
+    }
+}
+
 void SchedulerView::deleteAppointment(qint64 id)
 {
-    if (!m_model || id == 0)
+    const int row = m_model && id != 0 ? m_model->rowOf(id) : -1;
+    if (row < 0)
         return;
-    Guard::run(this, [&] { m_model->removeAppointment(id); });
+    const Appointment a = m_model->appointment(row);
+    if (!inSeries(a) || (a.kind == Appointment::Kind::Pattern && m_selectedOccurrence.recurrenceIndex < 0)) {
+        Guard::run(this, [&] { removeShown(a); });
+    } else {
+        const auto choice = OccurrenceChoiceDialog::ask(OccurrenceChoiceDialog::Purpose::Delete, this);
+        if (!choice)
+            return;
+        Guard::run(this, [&] {
+            if (*choice == OccurrenceChoiceDialog::Choice::Series)
+                m_model->removeSeries(a.kind == Appointment::Kind::Pattern ? a.id : a.parentId);
+            else
+                removeShown(a.kind == Appointment::Kind::Pattern ? occurrenceRow(a) : a);
+        });
+    }
     if (m_selectedId == id)
         selectAppointment(0);
 }
@@ -1209,7 +1313,7 @@ void SchedulerView::setAppointmentLabel(qint64 id, int label)
 
 void SchedulerView::reschedule(qint64 id, const QDateTime &start, const QDateTime &finish, qint64 resource)
 {
-    changeAppointment(id, [&](Appointment &a) {
+    const auto move = [&](Appointment &a) {
         a.start = start;
         a.finish = finish;
         a.resourceId = resource;
@@ -1218,7 +1322,17 @@ void SchedulerView::reschedule(qint64 id, const QDateTime &start, const QDateTim
         // The reminder keeps its lead time, so it falls due as far before the new start.
         if (a.hasReminder())
             a.reminderDate = start.addSecs(-qint64(a.reminderMinutes) * 60);
-    });
+    };
+    const int row = m_model ? m_model->rowOf(id) : -1;
+    if (row >= 0 && m_model->appointment(row).kind == Appointment::Kind::Pattern
+        && m_selectedOccurrence.recurrenceIndex >= 0) {
+        // Moving one occurrence of a series moves that occurrence only.
+        Appointment occurrence = occurrenceRow(m_model->appointment(row));
+        move(occurrence);
+        Guard::run(this, [&] { selectAppointment(m_model->addAppointment(occurrence)); });
+        return;
+    }
+    changeAppointment(id, move);
 }
 
 void SchedulerView::goToToday()
@@ -1243,6 +1357,7 @@ QMenu *SchedulerView::createCellMenu()
     const auto text = [](const char *id) { return SchedulerTexts::text(QString::fromLatin1(id)); };
     menu->addAction(text("scxpmNewEvent"), this, [this] { newAppointment(false); });
     menu->addAction(text("scxpmNewAllDayEvent"), this, [this] { newAppointment(true); });
+    menu->addAction(text("scxpmNewRecurringEvent"), this, &SchedulerView::newRecurringAppointment);
     menu->addSeparator();
     menu->addAction(text("scxpmToday"), this, &SchedulerView::goToToday);
     if (m_kind != Kind::Day) {

@@ -80,7 +80,11 @@ public:
     qint64 cellResource() const { return m_cellResource; }
     bool cellAllDay() const { return m_cellAllDay; }
     qint64 selectedAppointment() const { return m_selectedId; }
-    void selectAppointment(qint64 id);
+    // For a recurring appointment, `occurrenceStart` tells which of its
+    // occurrences is meant (opening, deleting); without it, the first drawn.
+    void selectAppointment(qint64 id, const QDateTime &occurrenceStart = {});
+    // The selected occurrence of a series; recurrenceIndex -1 for a single appointment.
+    const Occurrence &selectedOccurrence() const { return m_selectedOccurrence; }
 
     // The year view shows the whole year, or the half-year or quarter of the first selected day.
     int yearMonths() const { return m_yearMonths; }
@@ -95,7 +99,9 @@ public:
 
     const QList<Item> &items() const { return m_items; }
     const QList<Column> &columns() const { return m_columns; }
-    int itemOf(qint64 id) const; // first box of the appointment, -1 when not drawn
+    // First box of the appointment (of its occurrence starting at
+    // `occurrenceStart`, when given), -1 when not drawn.
+    int itemOf(qint64 id, const QDateTime &occurrenceStart = {}) const;
     // The cell's box on screen; null when it is not shown.
     QRect timeCellRect(const QDateTime &start, qint64 resource = 0) const;
     QRect allDayCellRect(const QDate &day, qint64 resource = 0) const;
@@ -110,6 +116,7 @@ public:
     void beginTyping(const QString &text);
     QLineEdit *inlineEditor() const { return m_editor; }
     void newAppointment(bool allDay);
+    void newRecurringAppointment();
     void openAppointment(qint64 id);
     void deleteAppointment(qint64 id);
     void setAppointmentState(qint64 id, int state);
@@ -188,7 +195,12 @@ private:
     void commitTyping();
     void dropTyping();
     Appointment newAppointmentAtCell(bool allDay) const;
-    void showDialog(Appointment appointment, bool isNew);
+    void showDialog(Appointment appointment, bool isNew, bool recurrenceFirst = false);
+    // The row a series' occurrence is written as when it alone changes.
+    Appointment occurrenceRow(const Appointment &pattern) const;
+    // Deletes what `a` stands for: a single appointment, a whole series, or
+    // one occurrence of a series (kept as a removed-occurrence row).
+    void removeShown(const Appointment &a);
     // Reads the appointment, lets `change` alter it and writes it back.
     void changeAppointment(qint64 id, const std::function<void(Appointment &)> &change);
     void moveCellSelection(int rows);
@@ -203,6 +215,7 @@ private:
     qint64 m_cellResource = 0;
     bool m_cellAllDay = false;
     qint64 m_selectedId = 0;
+    Occurrence m_selectedOccurrence; // its appointment pointer is not kept: rows move
     int m_minutesPerRow = 30;
     int m_yearMonths = 12;
 

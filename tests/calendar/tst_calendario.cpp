@@ -2,13 +2,19 @@
 #include "calendar/FinestraCalendario.h"
 #include "components/app/ActivationTracker.h"
 #include "components/calendar/MonthCalendar.h"
+#include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/scheduler/OccurrenceChoiceDialog.h"
+#include "components/scheduler/ReminderWindow.h"
 #include "components/scheduler/Scheduler.h"
 #include "components/scheduler/SchedulerModel.h"
 #include "components/scheduler/SchedulerView.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QStringDecoder>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlError>
@@ -91,6 +97,54 @@ class TestCalendario : public QObject
     {
         const int item = view()->itemOf(id);
         return item >= 0 ? view()->items().at(item).rect.center() : QPoint(-1, -1);
+    }
+
+
+    // Runs a statement on the archive and reads it in, as a refresh would.
+    void writeEvents(const QString &statement)
+    {
+        QSqlQuery q(m_archive->data->Connessione->database());
+        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        menuItem(u"Refresh dati"_s)->trigger();
+    }
+
+    // The rows of Events as "type|parent|index|start".
+    QStringList storedRows() const
+    {
+        QSqlQuery q(m_archive->data->Connessione->database());
+        if (!q.exec(u"SELECT Type, ParentID, RecurrenceIndex, Start FROM Events ORDER BY ID"_s))
+            return {q.lastError().text()};
+        QStringList rows;
+        while (q.next())
+            rows << u"%1|%2|%3|%4"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                         q.value(3).toDateTime().toString(Qt::ISODate));
+        return rows;
+    }
+
+    // The starts of the boxes drawn for `caption`, in order.
+    QList<QDateTime> shownStarts(const QString &caption) const
+    {
+        QList<QDateTime> starts;
+        for (const SchedulerView::Item &item : view()->items())
+            if (item.occurrence.appointment->caption == caption)
+                starts.append(item.occurrence.start);
+        std::sort(starts.begin(), starts.end());
+        return starts;
+    }
+
+    QPoint centreOfOccurrence(qint64 id, const QDateTime &start) const
+    {
+        const int item = view()->itemOf(id, start);
+        return item >= 0 ? view()->items().at(item).rect.center() : QPoint(-1, -1);
+    }
+
+    ReminderWindow *reminders() const { return m_window->finestraPromemoria(); }
+
+    void clickReminderButton(const char *name)
+    {
+        auto *button = reminders()->findChild<QPushButton *>(QString::fromLatin1(name));
+        QVERIFY(button);
+        button->click();
     }
 
 private Q_SLOTS:
@@ -372,6 +426,155 @@ private Q_SLOTS:
         QCOMPARE(int(view()->kind()), int(SchedulerView::Kind::Week));
         QCOMPARE(view()->selectedDays(), QList<QDate>{Today});
         QCOMPARE(view()->selectedAppointment(), mine);
+    }
+
+    // A weekly series stored by another tool shows each occurrence in the
+    // week and month views; dragging one writes a changed occurrence, deleting
+    // one a removed occurrence, and deleting the series takes every row.
+    void recurringSeries()
+    {
+        // Mondays and Wednesdays at 9 from Monday the 14th, ten times.
+        writeEvents(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor, RecurrenceInfo) "
+                    "VALUES (1, '2026-12-14T09:00:00', '2026-12-14T10:00:00', 0, 'Palestra', 2, 0, "
+                    "'RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO,WE;COUNT=10')"_s);
+        const qint64 id = m_window->modello()->appointments().first().id;
+        press(u"Settimana"_s);
+        QCOMPARE(shownStarts(u"Palestra"_s), (QList<QDateTime>{at(Today.addDays(-2), 9), at(Today, 9)}));
+        press(u"Mese"_s);
+        const QList<QDateTime> month = shownStarts(u"Palestra"_s);
+        for (int day : {14, 16, 21, 23, 28, 30})
+            QVERIFY2(month.contains(at(QDate(2026, 12, day), 9)), qPrintable(QString::number(day)));
+        QVERIFY(!month.contains(at(QDate(2026, 12, 9), 9)));
+
+        view()->setSelectedDays({Today});
+        view()->setKind(SchedulerView::Kind::Week);
+        view()->scrollToTime(QTime(8, 0));
+        const int row = view()->timeCellRect(at(Today, 10)).height();
+        drag(view(), centreOfOccurrence(id, at(Today, 9)), centreOfOccurrence(id, at(Today, 9)) + QPoint(0, row));
+        const QString parent = QString::number(id);
+        QCOMPARE(storedRows(), (QStringList{u"1|||2026-12-14T09:00:00"_s, u"3|%1|1|2026-12-16T09:30:00"_s.arg(parent)}));
+        QCOMPARE(shownStarts(u"Palestra"_s), (QList<QDateTime>{at(Today.addDays(-2), 9), at(Today, 9, 30)}));
+
+        OccurrenceChoiceDialog::setNextAnswers({OccurrenceChoiceDialog::Choice::Occurrence});
+        QTest::mouseClick(view(), Qt::LeftButton, {}, centreOfOccurrence(id, at(Today.addDays(-2), 9)));
+        QTest::keyClick(view(), Qt::Key_Delete);
+        QCOMPARE(storedRows().last(), u"2|%1|0|2026-12-14T09:00:00"_s.arg(parent));
+        QCOMPARE(shownStarts(u"Palestra"_s), QList<QDateTime>{at(Today, 9, 30)});
+
+        // From the changed occurrence, the whole series goes.
+        OccurrenceChoiceDialog::setNextAnswers({OccurrenceChoiceDialog::Choice::Series});
+        const qint64 changed = view()->items().first().occurrence.appointment->id;
+        QTest::mouseClick(view(), Qt::LeftButton, {}, centreOf(changed));
+        QTest::keyClick(view(), Qt::Key_Delete);
+        QCOMPARE(storedRows(), QStringList{});
+        QCOMPARE(MessageBox::takeShown(), {});
+    }
+
+    // A rule no calendar can read shows the appointment once, and the
+    // stored text is never rewritten.
+    void unreadableRuleShowsOnce()
+    {
+        writeEvents(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor, RecurrenceInfo) "
+                    "VALUES (1, '2026-12-16T11:00:00', '2026-12-16T12:00:00', 0, 'Strano', 2, 0, 'RRULE:FREQ=MAI')"_s);
+        press(u"Settimana"_s);
+        QCOMPARE(shownStarts(u"Strano"_s), QList<QDateTime>{at(Today, 11)});
+        const qint64 id = m_window->modello()->appointments().first().id;
+        view()->setAppointmentLabel(id, 3);
+        QSqlQuery q(m_archive->data->Connessione->database());
+        QVERIFY(q.exec(u"SELECT RecurrenceInfo FROM Events"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"RRULE:FREQ=MAI"_s);
+    }
+
+    // A due reminder shows (also with the calendar hidden); dismissed, it is
+    // off in Events and the next check does not bring it back.
+    void reminderDismissed()
+    {
+        m_window->hide();
+        writeEvents(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor, ReminderDate, "
+                    "ReminderMinutes) VALUES (0, '2026-12-16T10:15:00', '2026-12-16T11:00:00', 4, 'Banca', 2, 0, "
+                    "'2026-12-16T10:00:00', 15)"_s);
+        QVERIFY(reminders()->isVisible());
+        QCOMPARE(reminders()->reminders().size(), 1);
+        QCOMPARE(reminders()->reminders().first().appointment.caption, u"Banca"_s);
+        reminders()->selectReminders({0});
+        clickReminderButton("buttonDismiss");
+        QVERIFY(!reminders()->isVisible());
+        QSqlQuery q(m_archive->data->Connessione->database());
+        QVERIFY(q.exec(u"SELECT Options FROM Events"_s) && q.next());
+        QCOMPARE(q.value(0).toInt() & 4, 0);
+        m_archive->clock.moveTo(at(Today, 10, 1));
+        QVERIFY(QMetaObject::invokeMethod(m_window->AggiornamentoPeriodico, "timeout"));
+        QVERIFY(!reminders()->isVisible());
+        QCOMPARE(MessageBox::takeShown(), {});
+    }
+
+    // Snoozing writes ReminderDate, so a restarted program shows the reminder
+    // again at the snoozed time and not before.
+    void reminderSnoozedAcrossARestart()
+    {
+        writeEvents(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor, ReminderDate, "
+                    "ReminderMinutes) VALUES (0, '2026-12-16T10:15:00', '2026-12-16T11:00:00', 4, 'Posta', 2, 0, "
+                    "'2026-12-16T10:00:00', 15)"_s);
+        QVERIFY(reminders()->isVisible());
+        reminders()->selectReminders({0});
+        clickReminderButton("buttonSnooze");
+        QSqlQuery q(m_archive->data->Connessione->database());
+        QVERIFY(q.exec(u"SELECT ReminderDate FROM Events"_s) && q.next());
+        QCOMPARE(q.value(0).toDateTime(), at(Today, 10, ReminderWindow::DefaultSnoozeMinutes));
+
+        m_window.reset();
+        m_archive->clock.moveTo(at(Today, 10, 4));
+        m_window = std::make_unique<FinestraCalendario>();
+        m_window->setDataModule(m_archive->data.get());
+        QVERIFY(!reminders()->isVisible());
+        m_archive->clock.moveTo(at(Today, 10, 5));
+        m_window->controllaPromemoria();
+        QVERIFY(reminders()->isVisible());
+        QCOMPARE(reminders()->reminders().first().appointment.caption, u"Posta"_s);
+    }
+
+    // "Esporta" > "Text" with the name "Organizer" writes Organizer.txt with
+    // the occurrences of the navigator's months, a series' included.
+    void exportText()
+    {
+        writeEvents(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor, RecurrenceInfo) "
+                    "VALUES (1, '2026-12-14T09:00:00', '2026-12-14T10:00:00', 0, 'Palestra', 2, 0, "
+                    "'RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;COUNT=2')"_s);
+        FileDialog::setTestMode(true);
+        FileDialog::setNextFileName(m_archive->file(u"Organizer"_s));
+        QAction *text = menuItem(u"Text"_s);
+        QVERIFY(text && text->isEnabled());
+        text->trigger();
+        FileDialog::setTestMode(false);
+        QCOMPARE(MessageBox::takeShown(), {});
+        QVERIFY(!QFile::exists(m_archive->file(u"Organizer"_s)));
+        QFile file(m_archive->file(u"Organizer.txt"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xFF\xFE"));
+        QStringDecoder decode(QStringDecoder::Utf16LE);
+        const QStringList lines = QString(decode(bytes.mid(2))).split(u"\r\n"_s);
+        QCOMPARE(lines.first().trimmed(), u"Event 0"_s);
+        QVERIFY2(lines.at(1).startsWith(u"Oggetto "_s) && lines.at(1).trimmed().endsWith(u" Palestra"_s),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.filter(u"Event "_s).size(), 2);
+
+        // The save dialog asked about "Organizer", not about the text file
+        // that already exists: it is asked about, and kept when the answer is no.
+        FileDialog::setTestMode(true);
+        FileDialog::setNextFileName(m_archive->file(u"Organizer"_s));
+        FileDialog::setNextFileName(m_archive->file(u"Organizer"_s));
+        MessageBox::setNextAnswers({MessageBox::Answer::No});
+        menuItem(u"Excel"_s)->trigger();
+        menuItem(u"Text"_s)->trigger();
+        FileDialog::setTestMode(false);
+        QVERIFY(QFile::exists(m_archive->file(u"Organizer.xls"_s)));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().kind, MessageBox::Kind::Question);
     }
 
     // A refresh that fails is told in the error box and the timer goes on.

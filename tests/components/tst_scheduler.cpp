@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -146,6 +147,78 @@ private Q_SLOTS:
         const QDate day(2026, 12, 16);
         QCOMPARE(model.occurrencesBetween(day, day).size(), shown ? 1 : 0);
         QCOMPARE(model.busyDays(day, day).count(day) > 0, shown);
+    }
+
+    // A series shows each occurrence pointing at its pattern; a changed
+    // occurrence takes its place, a removed one leaves a gap. Removing the
+    // series takes its occurrence rows too, or nothing when refused.
+    void seriesOccurrences()
+    {
+        RefusingStorage storage;
+        Appointment pattern = appointment(u"Ogni giorno"_s, at(14, 9), at(14, 10));
+        pattern.id = 10;
+        pattern.kind = Appointment::Kind::Pattern;
+        pattern.recurrenceInfo = u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=5"_s;
+        Appointment changed = appointment(u"Spostato"_s, at(16, 11), at(16, 12));
+        changed.id = 11;
+        changed.kind = Appointment::Kind::ChangedOccurrence;
+        changed.parentId = 10;
+        changed.recurrenceIndex = 2;
+        Appointment removed = appointment(QString(), at(17, 9), at(17, 10));
+        removed.id = 12;
+        removed.kind = Appointment::Kind::RemovedOccurrence;
+        removed.parentId = 10;
+        removed.recurrenceIndex = 3;
+        Appointment other = appointment(u"Altro"_s, at(15, 14), at(15, 15));
+        other.id = 13;
+        storage.setContents({pattern, changed, removed, other});
+        SchedulerModel model(&storage);
+
+        QStringList shown;
+        for (const Occurrence &o : model.occurrencesBetween(QDate(2026, 12, 13), QDate(2026, 12, 20)))
+            shown << u"%1 %2 %3 #%4"_s.arg(o.appointment->caption, o.start.toString(u"dd hh:mm"_s))
+                         .arg(o.appointment->id)
+                         .arg(o.recurrenceIndex);
+        QCOMPARE(shown, (QStringList{u"Ogni giorno 14 09:00 10 #0"_s, u"Ogni giorno 15 09:00 10 #1"_s,
+                                     u"Altro 15 14:00 13 #-1"_s, u"Spostato 16 11:00 11 #2"_s,
+                                     u"Ogni giorno 18 09:00 10 #4"_s}));
+        QCOMPARE(model.busyDays(QDate(2026, 12, 17), QDate(2026, 12, 17)).size(), 0u);
+
+        storage.refuse = true;
+        QVERIFY_THROWS_EXCEPTION(Error, model.removeSeries(10));
+        QCOMPARE(model.rowCount(), 4);
+        storage.refuse = false;
+        model.removeSeries(10);
+        QCOMPARE(storage.loadAppointments(), QList<Appointment>{other});
+        QCOMPARE(model.rowCount(), 1);
+    }
+
+    // The recurrence chosen makes the appointment a pattern with its rule
+    // and the first occurrence's times; an occurrence of a series has no
+    // recurrence of its own to edit.
+    void appointmentDialogRecurrence()
+    {
+        const Appointment single = appointment(u"Riunione"_s, at(16, 9), at(16, 10));
+        AppointmentDialog dialog(single, true, {});
+        RecurrencePattern weekly;
+        weekly.weekDays = RecurrencePattern::weekDayBit(Qt::Wednesday) | RecurrencePattern::weekDayBit(Qt::Friday);
+        weekly.end = RecurrencePattern::End::AfterCount;
+        weekly.count = 4;
+        dialog.setRecurrence(weekly, at(16, 14), at(16, 15));
+        const Appointment a = dialog.appointment();
+        QCOMPARE(a.kind, Appointment::Kind::Pattern);
+        QCOMPARE(a.recurrenceInfo, Recurrence::toInfo(weekly));
+        QCOMPARE(Recurrence::fromInfo(a.recurrenceInfo, a.start), std::optional<RecurrencePattern>(weekly));
+        QCOMPARE(a.start, at(16, 14));
+        QCOMPARE(a.finish, at(16, 15));
+        QVERIFY(dialog.isModified());
+        auto *button = dialog.findChild<QPushButton *>(u"RecurrenceButton"_s);
+        QVERIFY(button && button->isEnabled());
+
+        Appointment occurrence = single;
+        occurrence.kind = Appointment::Kind::ChangedOccurrence;
+        AppointmentDialog ofSeries(occurrence, false, {});
+        QVERIFY(!ofSeries.findChild<QPushButton *>(u"RecurrenceButton"_s)->isEnabled());
     }
 
     void overlaps_data()
@@ -328,29 +401,6 @@ private Q_SLOTS:
         QCOMPARE(view.cellStart(), at(16, 14, 30));
         dentist->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(view.selectedAppointment(), 7);
-    }
-
-    void leadTimes_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("minutes");
-        SchedulerTexts::install({{u"scxTime15m"_s, u"15 minuti"_s}, {u"scxTime1d"_s, u"1 giorno"_s},
-                                 {u"scxSuffixHours"_s, u"Ore"_s}, {u"scxSuffixMinutes"_s, u"minuti"_s},
-                                 {u"scxSuffixWeek"_s, u"settimana"_s}});
-        QTest::newRow("a choice") << u"15 minuti"_s << 15;
-        QTest::newRow("a choice, other case") << u"1 GIORNO"_s << 1440;
-        QTest::newRow("typed hours") << u"3 ore"_s << 180;
-        QTest::newRow("a bare number") << u"45"_s << 45;
-        QTest::newRow("a week") << u"1 settimana"_s << 10080;
-        QTest::newRow("an unknown unit") << u"3 lune"_s << -1;
-        QTest::newRow("no number") << u"presto"_s << -1;
-    }
-
-    void leadTimes()
-    {
-        QFETCH(QString, typed);
-        QFETCH(int, minutes);
-        QCOMPARE(AppointmentDialog::parseLeadTime(typed), minutes);
     }
 
     // A new appointment starts with its reminder off and 15 minutes preset;
