@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -922,7 +923,7 @@ void SchedulerView::finishDrag()
 
 void SchedulerView::mousePressEvent(QMouseEvent *event)
 {
-    dropTyping();
+    commitTyping();
     setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton)
         pressAt(event->position().toPoint(), event->modifiers());
@@ -1053,7 +1054,7 @@ void SchedulerView::wheelEvent(QWheelEvent *event)
 
 void SchedulerView::contextMenuEvent(QContextMenuEvent *event)
 {
-    dropTyping();
+    commitTyping();
     const QPoint pos = event->reason() == QContextMenuEvent::Mouse ? event->pos() : QPoint(-1, -1);
     if (pos.x() >= 0) {
         const Hit hit = hitTest(pos);
@@ -1117,6 +1118,19 @@ bool SchedulerView::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // Clicking or tabbing elsewhere keeps what was typed, as Enter does; only
+    // Escape throws it away. Leaving the window or opening a menu keeps the
+    // editor open for the user to come back to.
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            // Later, not inside the editor's own focus change; and only if it
+            // is still the same editor by then.
+            const QPointer<QLineEdit> leaving = m_editor;
+            QMetaObject::invokeMethod(
+                this, [this, leaving] { if (leaving && leaving == m_editor) commitTyping(); }, Qt::QueuedConnection);
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1135,8 +1149,12 @@ void SchedulerView::commitTyping()
     if (!m_editor)
         return;
     const QString caption = m_editor->text().trimmed();
+    // Focus stays where the user put it when the editor was left by a click
+    // elsewhere; after Enter it returns to the cells.
+    const bool typingHere = m_editor->hasFocus();
     dropTyping();
-    setFocus();
+    if (typingHere)
+        setFocus();
     if (caption.isEmpty())
         return;
     Appointment a = newAppointmentAtCell(m_cellAllDay);

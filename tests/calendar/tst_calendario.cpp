@@ -299,6 +299,19 @@ private Q_SLOTS:
         QTest::keyClick(view()->inlineEditor(), Qt::Key_Escape);
         QCOMPARE(storedEvents().size(), 1);
 
+        // Clicking another cell keeps what was typed, at the cell typed in.
+        view()->selectTimeCell(at(Today, 14));
+        QTest::keyClick(view(), 'P');
+        QTest::keyClicks(view()->inlineEditor(), u"alestra"_s);
+        QTest::mouseClick(view(), Qt::LeftButton, {}, view()->timeCellRect(at(Today, 16)).center());
+        QTRY_COMPARE(storedEvents().size(), 2);
+        QCOMPARE(storedEvents().at(1), u"Palestra|2026-12-16T14:00:00|2026-12-16T14:30:00|"_s);
+        QVERIFY(!view()->inlineEditor());
+        QSqlQuery palestra(m_archive->data->Connessione->database());
+        QVERIFY(palestra.exec(u"SELECT ID FROM Events WHERE Caption = 'Palestra'"_s) && palestra.next());
+        view()->deleteAppointment(palestra.value(0).toLongLong());
+        QCOMPARE(storedEvents().size(), 1);
+
         const int row = view()->timeCellRect(at(Today, 10)).height();
         const int column = view()->columns().at(1).left - view()->columns().at(0).left;
         drag(view(), centreOf(id), centreOf(id) + QPoint(column, 2 * row));
