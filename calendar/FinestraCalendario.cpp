@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QSignalBlocker>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -183,12 +184,21 @@ void FinestraCalendario::setActivationTracker(ActivationTracker *tracker)
 void FinestraCalendario::aggiornaDalArchivio()
 {
     // Appointments written by another copy of the program show up within a
-    // refresh period. Re-reading a cursor makes the scheduler's storage load
-    // its rows again; the view keeps its days, cell and appointment.
-    if (m_data && m_data->EventsTable->isOpen()) {
+    // refresh period. Each cursor's re-reading would make the scheduler load
+    // everything again, so both are read quietly and the scheduler loads
+    // once, also when the second read fails; the view keeps its days, cell
+    // and appointment.
+    if (!m_data || !m_data->EventsTable->isOpen())
+        return;
+    try {
+        const QSignalBlocker quiet(m_storage);
         m_data->EventsTable->refresh();
         m_data->NomiTable->refresh();
+    } catch (...) {
+        m_model->reload();
+        throw;
     }
+    m_model->reload();
 }
 
 void FinestraCalendario::mostraOggi()

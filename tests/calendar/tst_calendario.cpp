@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlError>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -431,7 +432,9 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(u"altraCopia"_s);
         QCOMPARE(m_window->AggiornamentoPeriodico->interval(), 30000);
         QVERIFY(m_window->AggiornamentoPeriodico->isActive());
+        QSignalSpy reloads(m_window->modello(), &QAbstractItemModel::modelReset);
         m_window->aggiornaDalArchivio();
+        QCOMPARE(reloads.count(), 1); // both tables read, the scheduler loaded once
         bool found = false;
         for (const SchedulerView::Item &item : view()->items())
             found = found || item.occurrence.appointment->caption == u"Da altrove"_s;
