@@ -104,8 +104,8 @@ QString propertiesProblem(JetFile &file, MdbTableDef *catalog)
                                                      std::numeric_limits<qsizetype>::max());
             if (!propertiesReadable(stored))
                 return u"le proprietà di una tabella sono danneggiate"_s;
-        } catch (const Error &e) {
-            return u"le proprietà di una tabella non sono leggibili (%1)"_s.arg(e.message());
+        } catch (const Error &) {
+            return u"le proprietà di una tabella rimandano a pagine mancanti o illeggibili"_s;
         }
     }
     return {};
