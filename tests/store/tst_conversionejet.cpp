@@ -395,7 +395,7 @@ void TestConversioneJet::sorgenteDaFileAccess()
     QCOMPARE(righe, 77);
 }
 
-// The sample with two of its tables renamed as ours, one of them with our
+// The sample with three of its tables renamed as ours, one of them with our
 // key column: the conversion opens all the tables before reading any.
 void TestConversioneJet::fileAccessConLeNostreTabelle()
 {
@@ -406,6 +406,7 @@ void TestConversioneJet::fileAccessConLeNostreTabelle()
     QVERIFY(JetSamples::renameAll(access, "Order Details", "Destinatari") > 0);
     QVERIFY(JetSamples::renameAll(access, "Employees", "Movimenti") > 0);
     QVERIFY(JetSamples::renameAll(access, "EmployeeID", "TrRowId") > 0);
+    QVERIFY(JetSamples::renameAll(access, "Categories", "Nominativi") > 0);
     const QString nuovo = cartella.filePath(u"Vecchio-convertito.mdb"_s);
 
     const Riepilogo r = converti(access, nuovo);
@@ -415,6 +416,8 @@ void TestConversioneJet::fileAccessConLeNostreTabelle()
              qPrintable(testo));
     QVERIFY2(testo.contains(u"Movimenti: 9 righe copiate\n"_s), qPrintable(testo));
     QVERIFY2(testo.contains(u"Movimenti: colonne assenti nel file, lasciate vuote: TipoScadenza, Data,"_s), qPrintable(testo));
+    QVERIFY2(testo.contains(u"Nominativi: nessuna riga copiata su 8: nel file manca la colonna «IDAutomezzo»"_s),
+             qPrintable(testo));
     QCOMPARE(select(nuovo, u"SELECT group_concat(TrRowId) FROM (SELECT TrRowId FROM Movimenti ORDER BY 1)"_s),
              (QList<QVariantList>{{u"1,2,3,4,5,6,7,8,9"_s}}));
     QCOMPARE(QDir(cartella.path()).entryList(QDir::Files), (QStringList{u"Vecchio-convertito.mdb"_s, u"Vecchio.mdb"_s}));
