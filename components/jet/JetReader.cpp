@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
-
 #include <cmath>
 #include <cstring>
 
