@@ -29,11 +29,20 @@ int convertiDaRigaDiComando(const QStringList &argomenti)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    return convertiDaRigaDiComando(argomenti, out, err);
+}
+
+int convertiDaRigaDiComando(const QStringList &argomenti, QTextStream &out, QTextStream &err)
+{
     if (argomenti.isEmpty() || argomenti.size() > 2) {
         err << "Uso: Tempolibrio --converti-archivio ARCHIVIO.mdb [NUOVO]\n";
         return 2;
     }
     const QString access = QFileInfo(argomenti[0]).absoluteFilePath();
+    if (!QFileInfo::exists(access)) {
+        err << u"Il file «%1» non esiste.\n"_s.arg(access);
+        return 2;
+    }
     if (JetReader::formatOf(access) == JetReader::Format::NotJet) {
         err << u"Il file «%1» non è un archivio Access.\n"_s.arg(access);
         return 2;

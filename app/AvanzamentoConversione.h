@@ -2,6 +2,7 @@
 
 #include "store/ConversioneJet.h"
 
+class QTextStream;
 class QWidget;
 
 // Runs an archive conversion under a progress window that counts the rows of
@@ -12,4 +13,7 @@ void conversioneConAvanzamento(QWidget *parent,
 // The conversion from the command line: `argomenti` are the Access file and,
 // optionally, the new archive. Prints the summary; the exit status is 0 only
 // when every row came over, 1 when some did not, 2 when nothing was made.
+// The summary goes to `out`, what went wrong to `err` (by default the
+// standard output and error).
 int convertiDaRigaDiComando(const QStringList &argomenti);
+int convertiDaRigaDiComando(const QStringList &argomenti, QTextStream &out, QTextStream &err);

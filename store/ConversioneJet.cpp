@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -158,7 +159,7 @@ bool Riepilogo::completo() const
     if (!righeNonLette.isEmpty())
         return false;
     for (const Tabella &t : tabelle)
-        if (t.copiate < t.attese)
+        if (t.copiate < t.attese || !t.chiaveMancante.isEmpty())
             return false;
     return true;
 }
@@ -167,10 +168,18 @@ QString Riepilogo::testo() const
 {
     QStringList righe;
     for (const Tabella &t : tabelle) {
+        if (!t.chiaveMancante.isEmpty()) {
+            righe.append(u"%1: nessuna riga copiata su %2: nel file manca la colonna «%3»"_s.arg(t.nome)
+                             .arg(t.attese)
+                             .arg(t.chiaveMancante));
+            continue;
+        }
         QString riga = u"%1: %2 righe copiate"_s.arg(t.nome).arg(t.copiate);
         if (t.copiate < t.attese)
             riga += u" su %1 (%2 non leggibili)"_s.arg(t.attese).arg(t.attese - t.copiate);
         righe.append(riga);
+        if (!t.colonneAssenti.isEmpty())
+            righe.append(u"%1: colonne assenti nel file, lasciate vuote: %2"_s.arg(t.nome, t.colonneAssenti.join(u", "_s)));
     }
     if (!righeNonLette.isEmpty()) {
         righe.append(u"Righe con valori non leggibili:"_s);
@@ -193,6 +202,12 @@ QString nomeConvertito(const QString &fileAccess)
 
 namespace {
 
+bool haColonna(const QList<JetColumn> &colonne, const QString &nome)
+{
+    return std::any_of(colonne.begin(), colonne.end(),
+                       [&](const JetColumn &c) { return c.name.compare(nome, Qt::CaseInsensitive) == 0; });
+}
+
 void copiaTabella(Connection &connection, const TableDef &tabella, TabellaSorgente &sorgente,
                   const Avanzamento &avanzamento, Riepilogo &riepilogo)
 {
@@ -206,12 +221,22 @@ void copiaTabella(Connection &connection, const TableDef &tabella, TabellaSorgen
     if (!insert.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(tabella.name, nomi.join(u", "_s),
                                                                   segnaposto.join(u", "_s))))
         throw Error(engine.describeWriteFailure(connection.dataSource(), insert.lastError()));
-    Riepilogo::Tabella &conto = riepilogo.tabelle.emplaceBack(Riepilogo::Tabella{tabella.name, 0, sorgente.righeDichiarate});
+    Riepilogo::Tabella &conto = riepilogo.tabelle.emplaceBack();
+    conto.nome = tabella.name;
+    conto.attese = sorgente.righeDichiarate;
     const int chiave = tabella.indexOf(tabella.keyField);
     RecordValues riga;
     QString problema;
     if (avanzamento && !avanzamento(tabella.name, 0, conto.attese))
         throw SilentAbort();
+    for (const FieldDef &f : tabella.fields)
+        if (!haColonna(sorgente.colonne, f.name))
+            conto.colonneAssenti.append(f.name);
+    if (conto.colonneAssenti.contains(tabella.keyField)) {
+        // Without their keys the rows could not stay linked to the others.
+        conto.chiaveMancante = tabella.keyField;
+        return;
+    }
     for (qint64 posizione = 1; sorgente.prossima(riga, &problema); ++posizione) {
         const RecordValues valori = mappaRiga(tabella, sorgente.colonne, riga, &problema);
         if (!valori[chiave].isValid()) {

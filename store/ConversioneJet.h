@@ -36,6 +36,8 @@ struct Riepilogo
         QString nome;
         qint64 copiate = 0;
         qint64 attese = 0; // the rows the file says it holds
+        QString chiaveMancante; // the key column the file's table lacks: nothing copied
+        QStringList colonneAssenti; // ours that the file's table lacks, left empty
     };
     QList<Tabella> tabelle;
     QStringList righeNonLette; // "table, key: why"

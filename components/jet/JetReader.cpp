@@ -1,33 +1,25 @@
 #include "components/jet/JetReader.h"
 
 #include "components/Errors.h"
+#include "components/jet/JetFile.h"
+#include "components/jet/JetFileCheck.h"
 #include "components/values/Currency.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
-
-#include <mdbtools.h>
 
 #include <cmath>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
 
-struct JetFile
-{
-    MdbHandle *handle = nullptr;
-    ~JetFile()
-    {
-        if (handle)
-            mdb_close(handle);
-    }
-};
-
 struct JetCursor
 {
     std::shared_ptr<JetFile> file;
     MdbTableDef *table = nullptr;
+    guint32 page = 0; // the page the last row came from
     ~JetCursor()
     {
         if (table)
@@ -84,38 +76,19 @@ QString libraryText(MdbHandle *mdb, int start, int type, int size)
     return result;
 }
 
-// The stored bytes of a memo, wherever they lie: in the row, on one page or
-// on a chain of pages. libmdb's own conversion to text stops at 16 KB.
-QByteArray memoBytes(MdbHandle *mdb, int start, int size)
+// The stored bytes of a memo, wherever they lie. libmdb's own conversion to
+// text stops at 16 KB.
+QByteArray memoBytes(JetFile &file, int start, int size)
 {
     if (size < MDB_MEMO_OVERHEAD)
         return {};
-    const auto header = guint32(mdb_get_int32(mdb->pg_buf, start));
+    const auto header = guint32(mdb_get_int32(file.handle->pg_buf, start));
     const qsizetype length = header & 0x3fffffff;
-    if (header & 0x80000000)
-        return QByteArray(reinterpret_cast<const char *>(mdb->pg_buf) + start + MDB_MEMO_OVERHEAD,
-                          size - MDB_MEMO_OVERHEAD);
-    auto pageRow = gint32(mdb_get_int32(mdb->pg_buf, start + 4));
-    void *page = nullptr;
-    int rowStart = 0;
-    size_t rowLength = 0;
-    if (header & 0x40000000) {
-        if (mdb_find_pg_row(mdb, pageRow, &page, &rowStart, &rowLength))
-            throw Error(u"testo lungo su una pagina non leggibile"_s);
-        return QByteArray(static_cast<const char *>(page) + rowStart, qsizetype(rowLength));
-    }
-    if (header & 0xff000000)
-        throw Error(u"testo lungo in una forma sconosciuta"_s);
-    QByteArray bytes;
-    while (pageRow && bytes.size() < length) {
-        if (mdb_find_pg_row(mdb, pageRow, &page, &rowStart, &rowLength) || rowLength < 4)
-            throw Error(u"testo lungo su una pagina non leggibile"_s);
-        bytes.append(static_cast<const char *>(page) + rowStart + 4, qsizetype(rowLength) - 4);
-        pageRow = gint32(mdb_get_int32(page, rowStart));
-    }
+    QByteArray bytes = file.longValue(start, size, length);
+    if (header & 0xc0000000)
+        return bytes; // in the row or on one page: the row's own length holds
     if (bytes.size() < length)
         throw Error(u"testo lungo incompleto"_s);
-    bytes.truncate(length);
     return bytes;
 }
 
@@ -130,8 +103,9 @@ QString decodedText(MdbHandle *mdb, const QByteArray &stored)
     return QString::fromUtf8(utf8.constData(), qMax(0, written));
 }
 
-QVariant valueOf(MdbHandle *mdb, MdbColumn *col)
+QVariant valueOf(JetFile &file, MdbColumn *col)
 {
+    MdbHandle *mdb = file.handle;
     if (col->col_type == MDB_BOOL)
         return QVariant(col->cur_value_len == 0); // a set bit is true, and reads as "not null"
     const int start = col->cur_value_start;
@@ -173,7 +147,7 @@ QVariant valueOf(MdbHandle *mdb, MdbColumn *col)
     case MDB_TEXT:
         return QVariant(decodedText(mdb, QByteArray(reinterpret_cast<const char *>(p), len)));
     case MDB_MEMO:
-        return QVariant(decodedText(mdb, memoBytes(mdb, start, len)));
+        return QVariant(decodedText(mdb, memoBytes(file, start, len)));
     case MDB_BINARY:
         return QVariant(QByteArray(reinterpret_cast<const char *>(p), len));
     case MDB_OLE:
@@ -217,18 +191,39 @@ JetReader::JetReader(const QString &path)
     : m_path(path)
     , m_file(std::make_shared<JetFile>())
 {
-    if (formatOf(path) == Format::NotJet)
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw Error(u"Il file «%1» non esiste."_s.arg(path));
+    const Format format = formatOf(path);
+    if (format == Format::NotJet)
         throw Error(u"Il file «%1» non è un archivio Access."_s.arg(path));
+    const auto damaged = [&](const QString &why) {
+        return Error(u"Il file Access «%1» è danneggiato e non può essere letto: %2."_s.arg(path, why));
+    };
+    if (const QString problem = JetFileCheck::sizeProblem(info.size(), format); !problem.isEmpty())
+        throw damaged(problem);
+    m_file->pages = quint32(info.size() / JetFileCheck::pageSize(format));
     m_file->handle = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!m_file->handle)
         throw Error(u"Impossibile leggere il file Access «%1»."_s.arg(path));
+    if (const QString problem = JetFileCheck::catalogProblem(*m_file); !problem.isEmpty())
+        throw damaged(problem);
+    readCatalog();
+}
+
+// The one reading of the catalog for the file's life (see JetFile::tables).
+void JetReader::readCatalog()
+{
+    m_file->pageOwner = nullptr;
     GPtrArray *catalog = mdb_read_catalog(m_file->handle, MDB_TABLE);
     if (!catalog)
-        throw Error(u"Impossibile leggere l'elenco delle tabelle del file Access «%1»."_s.arg(path));
+        throw Error(u"Impossibile leggere l'elenco delle tabelle del file Access «%1»."_s.arg(m_path));
     for (guint i = 0; i < catalog->len; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(catalog, i));
-        if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
+        if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry)) {
             m_tables.append(QString::fromUtf8(entry->object_name));
+            m_file->tables.append(entry);
+        }
     }
 }
 
@@ -248,10 +243,11 @@ JetTable JetReader::table(const QString &name)
 {
     auto cursor = std::make_unique<JetCursor>();
     cursor->file = m_file;
-    for (const QString &t : std::as_const(m_tables))
-        if (t.compare(name, Qt::CaseInsensitive) == 0) {
-            QByteArray stored = t.toUtf8();
-            cursor->table = mdb_read_table_by_name(m_file->handle, stored.data(), MDB_TABLE);
+    // Reading a table's layout fills the file's page buffer.
+    m_file->pageOwner = nullptr;
+    for (qsizetype i = 0; i < m_tables.size(); ++i)
+        if (m_tables[i].compare(name, Qt::CaseInsensitive) == 0) {
+            cursor->table = mdb_read_table(m_file->tables[i]);
             break;
         }
     if (!cursor->table || !mdb_read_columns(cursor->table))
@@ -296,12 +292,22 @@ qint64 JetTable::declaredRows() const
 bool JetTable::next(RecordValues &row, QString *problem)
 {
     MdbTableDef *table = m_cursor->table;
+    JetFile &file = *m_cursor->file;
+    if (file.pageOwner != m_cursor.get() && m_cursor->page != 0) {
+        // Another table or a layout took the page buffer since the last row:
+        // libmdb goes on from whatever the buffer holds, so put ours back.
+        file.handle->cur_pg = 0;
+        if (!mdb_read_pg(file.handle, m_cursor->page))
+            return false;
+    }
+    file.pageOwner = m_cursor.get();
     if (!mdb_fetch_row(table))
         return false;
+    m_cursor->page = file.handle->cur_pg;
     row.resize(table->num_cols);
     for (guint i = 0; i < table->num_cols; ++i) {
         try {
-            row[i] = valueOf(m_cursor->file->handle, static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i)));
+            row[i] = valueOf(file, static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i)));
         } catch (const Error &e) {
             row[i] = QVariant();
             if (problem && problem->isEmpty())

@@ -63,7 +63,8 @@ public:
     // invalid QDateTime when the value is no date.
     static QDateTime dateTimeOf(double days);
 
-    // Throws Error when the file cannot be opened as an Access file.
+    // Throws Error when the file is missing, is no Access file, or is
+    // damaged in a way that would lead libmdb astray.
     explicit JetReader(const QString &path);
     ~JetReader();
 
@@ -73,6 +74,8 @@ public:
     JetTable table(const QString &name);
 
 private:
+    void readCatalog();
+
     QString m_path;
     std::shared_ptr<JetFile> m_file;
     QStringList m_tables;

@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
@@ -126,24 +127,36 @@ private Q_SLOTS:
     void rigaDiComando_data()
     {
         QTest::addColumn<QStringList>("argomenti");
-        QTest::newRow("no archive of deadlines") << QStringList{u"Vecchio.mdb"_s};
-        QTest::newRow("not an Access file") << QStringList{DBArchivi::fileName()};
-        QTest::newRow("missing file") << QStringList{u"assente.mdb"_s};
-        QTest::newRow("no file named") << QStringList{};
-        QTest::newRow("too many") << QStringList{u"Vecchio.mdb"_s, u"a.mdb"_s, u"b.mdb"_s};
+        QTest::addColumn<QString>("messaggio");
+        QTest::newRow("no archive of deadlines") << QStringList{u"Vecchio.mdb"_s} << u"non è un archivio delle scadenze"_s;
+        QTest::newRow("not an Access file") << QStringList{u"Appunti.mdb"_s}
+                                            << u"Il file «%1» non è un archivio Access."_s.arg(m_dir.filePath(u"Appunti.mdb"_s));
+        QTest::newRow("missing file") << QStringList{u"assente.mdb"_s}
+                                      << u"Il file «%1» non esiste."_s.arg(m_dir.filePath(u"assente.mdb"_s));
+        QTest::newRow("no file named") << QStringList{} << u"Uso: "_s;
+        QTest::newRow("too many") << QStringList{u"Vecchio.mdb"_s, u"a.mdb"_s, u"b.mdb"_s} << u"Uso: "_s;
     }
 
     void rigaDiComando()
     {
         QFETCH(QStringList, argomenti);
+        QFETCH(QString, messaggio);
         accessCopy();
+        QFile appunti(m_dir.filePath(u"Appunti.mdb"_s));
+        QVERIFY(appunti.open(QIODevice::WriteOnly));
+        appunti.write("solo testo, nessuna pagina di Access\n");
+        appunti.close();
         const QString former = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
         const QStringList before = files();
-        const int status = convertiDaRigaDiComando(argomenti);
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        const int status = convertiDaRigaDiComando(argomenti, outStream, errStream);
         QDir::setCurrent(former);
         QCOMPARE(status, 2);
         QCOMPARE(files(), before);
+        errStream.flush();
+        QVERIFY2(err.contains(messaggio), qPrintable(err));
     }
 };
 

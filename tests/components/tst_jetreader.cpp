@@ -1,6 +1,9 @@
 #include "components/Errors.h"
+#include "components/jet/JetFileCheck.h"
+#include "components/jet/JetLongValue.h"
 #include "components/jet/JetReader.h"
 #include "components/values/Currency.h"
+#include "JetSamples.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -32,6 +35,13 @@ private Q_SLOTS:
     void dayCountsToDates();
     void damagedPagesDoNotCrash();
     void missingTableIsAnError();
+    void tablesReadSideBySide();
+    void longValueChains_data();
+    void longValueChains();
+    void propertyLists_data();
+    void propertyLists();
+    void damagedFilesRefused_data();
+    void damagedFilesRefused();
 };
 
 void TestJetReader::initTestCase()
@@ -271,6 +281,192 @@ void TestJetReader::missingTableIsAnError()
     QVERIFY(reader.hasTable(u"products"_s));
     QVERIFY(!reader.hasTable(u"Movimenti"_s));
     QVERIFY_THROWS_EXCEPTION(Error, reader.table(u"Movimenti"_s));
+
+    const QString missing = m_dir.filePath(u"assente.mdb"_s);
+    try {
+        JetReader absent(missing);
+        QFAIL("a missing file opened");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), u"Il file «%1» non esiste."_s.arg(missing));
+    }
+}
+
+namespace {
+
+QList<RecordValues> allRows(JetTable &table)
+{
+    QList<RecordValues> rows;
+    RecordValues row;
+    while (table.next(row))
+        rows.append(row);
+    return rows;
+}
+
+}
+
+void TestJetReader::tablesReadSideBySide()
+{
+    // Tables opened together and read in turn, another opened and dropped
+    // midway: each reads as it does alone.
+    const QString path = copyOf(u"nwind.mdb"_s);
+    const auto alone = [&](const QString &name) {
+        JetReader reader(path);
+        JetTable table = reader.table(name);
+        return allRows(table);
+    };
+    const QList<RecordValues> orders = alone(u"Orders"_s);
+    const QList<RecordValues> customers = alone(u"Customers"_s);
+    QCOMPARE(orders.size(), 830);
+
+    JetReader reader(path);
+    JetTable first = reader.table(u"Orders"_s);
+    JetTable second = reader.table(u"Customers"_s);
+    QList<RecordValues> firstRows, secondRows;
+    RecordValues row;
+    QVERIFY(first.next(row));
+    firstRows.append(row);
+    {
+        JetTable third = reader.table(u"Products"_s);
+        QVERIFY(third.next(row));
+    }
+    for (bool firstGoes = true, secondGoes = true; firstGoes || secondGoes;) {
+        if (firstGoes && (firstGoes = first.next(row)))
+            firstRows.append(row);
+        if (secondGoes && (secondGoes = second.next(row)))
+            secondRows.append(row);
+    }
+    QCOMPARE(firstRows, orders);
+    QCOMPARE(secondRows, customers);
+}
+
+void TestJetReader::longValueChains_data()
+{
+    // Rows by page and row number: the link to the next, then the data.
+    using Rows = QMap<quint32, QByteArray>;
+    const auto link = [](quint32 next, const QByteArray &data) -> QByteArray {
+        QByteArray row(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            row[i] = char(next >> (8 * i));
+        return row + data;
+    };
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<qsizetype>("wanted");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("refused");
+    const Rows chain{{0x0501, link(0x0702, "abc")}, {0x0702, link(0x0300, "def")}, {0x0300, link(0, "gh")}};
+    QTest::newRow("whole chain") << chain << qsizetype(100) << QByteArray("abcdefgh") << false;
+    QTest::newRow("stops at the length") << chain << qsizetype(5) << QByteArray("abcde") << false;
+    QTest::newRow("ends before the length") << Rows{{0x0501, link(0, "ab")}} << qsizetype(9) << QByteArray("ab") << false;
+    QTest::newRow("link alone, to itself") << Rows{{0x0501, link(0x0501, {})}} << qsizetype(100) << QByteArray() << true;
+    QTest::newRow("round three rows") << Rows{{0x0501, link(0x0602, "a")}, {0x0602, link(0x0703, {})}, {0x0703, link(0x0602, "b")}}
+                                      << qsizetype(1 << 30) << QByteArray() << true;
+    // A circle of data is cut by the length before it comes round.
+    QTest::newRow("circle past the length") << Rows{{0x0501, link(0x0501, "abcdef")}} << qsizetype(4) << QByteArray("abcd") << false;
+    QTest::newRow("row missing") << Rows{{0x0501, link(0x0602, "a")}} << qsizetype(100) << QByteArray() << true;
+    QTest::newRow("row shorter than its link") << Rows{{0x0501, QByteArray("\x02\x06", 2)}} << qsizetype(100) << QByteArray() << true;
+}
+
+void TestJetReader::longValueChains()
+{
+    using Rows = QMap<quint32, QByteArray>;
+    QFETCH(Rows, rows);
+    QFETCH(qsizetype, wanted);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, refused);
+    int reads = 0;
+    const auto rowAt = [&](quint32 pageRow) -> std::optional<QByteArray> {
+        ++reads;
+        if (reads > 100) // the walk ran away: give it nothing more to read
+            return std::nullopt;
+        return rows.contains(pageRow) ? std::optional<QByteArray>(rows.value(pageRow)) : std::nullopt;
+    };
+    try {
+        const QByteArray bytes = JetLongValue::followChain(0x0501, wanted, rowAt);
+        QVERIFY2(!refused, bytes.constData());
+        QCOMPARE(bytes, expected);
+    } catch (const Error &e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+    }
+    QVERIFY(reads <= rows.size() + 1);
+}
+
+void TestJetReader::propertyLists_data()
+{
+    const auto int16 = [](int v) -> QByteArray { return QByteArray(1, char(v)) + QByteArray(1, char(v >> 8)); };
+    const auto int32 = [&](int v) -> QByteArray { return int16(v) + int16(v >> 16); };
+    const auto record = [&](int type, const QByteArray &body) -> QByteArray { return int32(6 + int(body.size())) + int16(type) + body; };
+    const QByteArray names = record(0x80, int16(4) + "Name" + int16(3) + "Fmt");
+    const auto property = [&](int name, const QByteArray &value) -> QByteArray { return int16(8 + int(value.size())) + int16(0x0a00) + int16(name) + int16(int(value.size())) + value; };
+    const QByteArray block = record(0x00, int32(0) + int16(0) + property(0, "abc") + property(1, "x"));
+
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("names and a block") << QByteArray("KKD\0", 4) + names + block << true;
+    QTest::newRow("Jet 4") << QByteArray("MR2\0", 4) + names + block << true;
+    QTest::newRow("another kind, not read") << QByteArray("XYZ\0", 4) + QByteArray(8, '\0') << true;
+    QTest::newRow("record of no length") << QByteArray("KKD\0", 4) + names + QByteArray(6, '\0') << false;
+    QTest::newRow("zeros after the names") << QByteArray("KKD\0", 4) + names + QByteArray(40, '\0') << false;
+    QTest::newRow("record past the end") << QByteArray("KKD\0", 4) + names + block.chopped(3) << false;
+    QTest::newRow("cut inside a record header") << QByteArray("KKD\0", 4) + names + QByteArray(3, '\1') << false;
+    QTest::newRow("name past its record") << QByteArray("KKD\0", 4) + record(0x80, int16(9) + "Name") << false;
+    QTest::newRow("property of no length") << QByteArray("KKD\0", 4) + names
+                                                  + record(0x00, int32(0) + int16(0) + int16(0) + int16(0) + int16(1) + int16(1) + "v")
+                                           << false;
+    // libmdb stops at a property naming no name it knows: what follows is not read.
+    QTest::newRow("unknown name ends the block") << QByteArray("KKD\0", 4) + names
+                                                        + record(0x00, int32(0) + int16(0) + property(7, "v") + QByteArray(8, '\0'))
+                                                 << true;
+}
+
+void TestJetReader::propertyLists()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, readable);
+    QCOMPARE(JetFileCheck::propertiesReadable(stored), readable);
+}
+
+void TestJetReader::damagedFilesRefused_data()
+{
+    QTest::addColumn<qint64>("length"); // -1: as it is
+    QTest::addColumn<qint64>("zeroAt");
+    QTest::addColumn<qint64>("zeros");
+    const qint64 page = 2048;
+    QTest::newRow("cut to 842 pages") << 842 * page << qint64(0) << qint64(0);
+    QTest::newRow("cut inside a page") << 842 * page + 1000 << qint64(0) << qint64(0);
+    QTest::newRow("cut before the catalog") << 2 * page << qint64(0) << qint64(0);
+    // The records after the names in the property list of one of the
+    // sample's tables: an aligned stretch of zeros reads as records of no
+    // length.
+    const QByteArray original = JetSamples::contents(JetSamples::original(u"nwind.mdb"_s));
+    const auto int16At = [&](qsizetype at) { return qint64(quint8(original[at]) | quint8(original[at + 1]) << 8); };
+    const qsizetype list = 1484874;
+    QVERIFY(original.mid(list, 4) == QByteArrayView("KKD\0", 4) && int16At(list + 8) == 0x80);
+    const qsizetype block = list + 4 + int16At(list + 4);
+    QTest::newRow("zeroed property records") << qint64(-1) << qint64(block) << int16At(block);
+}
+
+void TestJetReader::damagedFilesRefused()
+{
+    QFETCH(qint64, length);
+    QFETCH(qint64, zeroAt);
+    QFETCH(qint64, zeros);
+    const QString path = JetSamples::copy(u"nwind.mdb"_s, m_dir.path(), u"rovinato.mdb"_s);
+    QByteArray bytes = JetSamples::contents(path);
+    if (length >= 0)
+        bytes.truncate(length);
+    bytes.replace(zeroAt, zeros, QByteArray(zeros, '\0'));
+    QVERIFY(JetSamples::write(path, bytes));
+    const QString outcome = JetSamples::inBoundedProcess([&] {
+        try {
+            JetReader reader(path);
+            for (const QString &name : reader.tableNames())
+                reader.table(name);
+            return u"read"_s;
+        } catch (const Error &e) {
+            return e.message();
+        }
+    });
+    QVERIFY2(outcome.startsWith(u"Il file Access «%1» è danneggiato e non può essere letto: "_s.arg(path)), qPrintable(outcome));
 }
 
 QTEST_GUILESS_MAIN(TestJetReader)

@@ -4,6 +4,7 @@
 #include "store/ConversioneJet.h"
 #include "store/ModuloDati.h"
 #include "store/Schema.h"
+#include "JetSamples.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -149,6 +150,8 @@ private Q_SLOTS:
     void nomeLibero();
     void fileAccessSenzaScadenzeRifiutato();
     void sorgenteDaFileAccess();
+    void fileAccessConLeNostreTabelle();
+    void fileAccessDanneggiato();
 
 private:
     QTemporaryDir m_dir;
@@ -390,6 +393,57 @@ void TestConversioneJet::sorgenteDaFileAccess()
         ++righe;
     QCOMPARE(righe, prodotti->righeDichiarate);
     QCOMPARE(righe, 77);
+}
+
+// The sample with three of its tables renamed as ours, one of them with our
+// key column: the conversion opens all the tables before reading any.
+void TestConversioneJet::fileAccessConLeNostreTabelle()
+{
+    if (!JetSamples::present())
+        QSKIP("the Access test files are not present (" JET_TESTDATA ")");
+    QTemporaryDir cartella;
+    const QString access = JetSamples::copy(u"nwind.mdb"_s, cartella.path(), u"Vecchio.mdb"_s);
+    QVERIFY(JetSamples::renameAll(access, "Order Details", "Destinatari") > 0);
+    QVERIFY(JetSamples::renameAll(access, "Employees", "Movimenti") > 0);
+    QVERIFY(JetSamples::renameAll(access, "EmployeeID", "TrRowId") > 0);
+    QVERIFY(JetSamples::renameAll(access, "Categories", "Nominativi") > 0);
+    const QString nuovo = cartella.filePath(u"Vecchio-convertito.mdb"_s);
+
+    const Riepilogo r = converti(access, nuovo);
+    QVERIFY(!r.completo());
+    const QString testo = r.testo();
+    QVERIFY2(testo.contains(u"Destinatari: nessuna riga copiata su 2155: nel file manca la colonna «IDDestinatari»"_s),
+             qPrintable(testo));
+    QVERIFY2(testo.contains(u"Movimenti: 9 righe copiate\n"_s), qPrintable(testo));
+    QVERIFY2(testo.contains(u"Movimenti: colonne assenti nel file, lasciate vuote: TipoScadenza, Data,"_s), qPrintable(testo));
+    QVERIFY2(testo.contains(u"Nominativi: nessuna riga copiata su 8: nel file manca la colonna «IDAutomezzo»"_s),
+             qPrintable(testo));
+    QCOMPARE(select(nuovo, u"SELECT group_concat(TrRowId) FROM (SELECT TrRowId FROM Movimenti ORDER BY 1)"_s),
+             (QList<QVariantList>{{u"1,2,3,4,5,6,7,8,9"_s}}));
+    QCOMPARE(QDir(cartella.path()).entryList(QDir::Files), (QStringList{u"Vecchio-convertito.mdb"_s, u"Vecchio.mdb"_s}));
+}
+
+// A file cut short is refused before anything is made. The conversion runs in
+// a process of its own, held to a bound of memory and time.
+void TestConversioneJet::fileAccessDanneggiato()
+{
+    if (!JetSamples::present())
+        QSKIP("the Access test files are not present (" JET_TESTDATA ")");
+    QTemporaryDir cartella;
+    const QString access = JetSamples::copy(u"nwind.mdb"_s, cartella.path(), u"Vecchio.mdb"_s);
+    JetSamples::renameAll(access, "Order Details", "Destinatari");
+    JetSamples::renameAll(access, "Employees", "Movimenti");
+    QVERIFY(JetSamples::write(access, JetSamples::contents(access).left(842 * 2048)));
+    const QString esito = JetSamples::inBoundedProcess([&] {
+        try {
+            converti(access, cartella.filePath(u"Vecchio-convertito.mdb"_s));
+            return u"convertito"_s;
+        } catch (const Error &e) {
+            return e.message();
+        }
+    });
+    QVERIFY2(esito.contains(u"è danneggiato e non può essere letto"_s), qPrintable(esito));
+    QCOMPARE(QDir(cartella.path()).entryList(QDir::Files), QStringList{u"Vecchio.mdb"_s});
 }
 
 QTEST_GUILESS_MAIN(TestConversioneJet)
