@@ -1,6 +1,7 @@
 #include "components/scheduler/SchedulerModel.h"
 
-#include "components/scheduler/Recurrence.h"
+#include "components/scheduler/SeriesOccurrences.h"
+#include "components/Errors.h"
 #include "components/scheduler/SchedulerTexts.h"
 
 #include <QHash>
@@ -126,7 +127,7 @@ QList<Occurrence> SchedulerModel::occurrencesBetween(const QDate &from, const QD
     const QDateTime expandFrom(from.addDays(-1), QTime(0, 0));
     const QDateTime expandTo(to.addDays(2), QTime(0, 0));
     QList<Occurrence> result;
-    for (const Appointment &shown : Recurrence::expand(m_appointments, expandFrom, expandTo)) {
+    for (const Appointment &shown : SeriesOccurrences::expand(m_appointments, expandFrom, expandTo)) {
         const Appointment *row = stored.value(shown.id);
         if (!row)
             continue;

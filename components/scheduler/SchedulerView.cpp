@@ -1195,14 +1195,12 @@ void SchedulerView::newRecurringAppointment()
     showDialog(newAppointmentAtCell(false), true, true);
 }
 
-namespace {
-
-bool inSeries(const Appointment &a)
+bool SchedulerView::isSeriesOccurrence(const Appointment &a) const
 {
+    // The model numbers only the occurrences of a series whose rule it could
+    // read; one that shows once, as a single appointment, has no number.
     return a.kind == Appointment::Kind::ChangedOccurrence
-           || (a.kind == Appointment::Kind::Pattern && Recurrence::fromInfo(a.recurrenceInfo, a.start));
-}
-
+           || (a.kind == Appointment::Kind::Pattern && m_selectedOccurrence.recurrenceIndex >= 0);
 }
 
 Appointment SchedulerView::occurrenceRow(const Appointment &pattern) const
@@ -1228,7 +1226,7 @@ void SchedulerView::openAppointment(qint64 id)
     if (row < 0)
         return;
     const Appointment a = m_model->appointment(row);
-    if (!inSeries(a) || (a.kind == Appointment::Kind::Pattern && m_selectedOccurrence.recurrenceIndex < 0)) {
+    if (!isSeriesOccurrence(a)) {
         showDialog(a, false);
         return;
     }
@@ -1292,7 +1290,7 @@ void SchedulerView::deleteAppointment(qint64 id)
     if (row < 0)
         return;
     const Appointment a = m_model->appointment(row);
-    if (!inSeries(a) || (a.kind == Appointment::Kind::Pattern && m_selectedOccurrence.recurrenceIndex < 0)) {
+    if (!isSeriesOccurrence(a)) {
         Guard::run(this, [&] { removeShown(a); });
     } else {
         const auto choice = OccurrenceChoiceDialog::ask(OccurrenceChoiceDialog::Purpose::Delete, this);

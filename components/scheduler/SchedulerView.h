@@ -196,8 +196,13 @@ private:
     void dropTyping();
     Appointment newAppointmentAtCell(bool allDay) const;
     void showDialog(Appointment appointment, bool isNew, bool recurrenceFirst = false);
+    // Whether `a`, as selected, is one occurrence of a series (opening or
+    // deleting it asks whether the occurrence or the series is meant).
+    bool isSeriesOccurrence(const Appointment &a) const;
     // The row a series' occurrence is written as when it alone changes.
     Appointment occurrenceRow(const Appointment &pattern) const;
+    // Writes a series as edited, with the rows of its changed and deleted occurrences.
+    void changeSeries(const Appointment &changed);
     // Deletes what `a` stands for: a single appointment, a whole series, or
     // one occurrence of a series (kept as a removed-occurrence row).
     void removeShown(const Appointment &a);
