@@ -86,6 +86,13 @@ public:
     // The selected occurrence of a series; recurrenceIndex -1 for a single appointment.
     const Occurrence &selectedOccurrence() const { return m_selectedOccurrence; }
 
+    // Whether the occurrence of `id` starting at `occurrenceStart` is the
+    // selected one: of a series, only the occurrence picked is.
+    bool isSelected(qint64 id, const QDateTime &occurrenceStart) const;
+    // The day the user is on: that of the selected appointment or cell when
+    // it is among the selected days, otherwise the first selected day.
+    QDate chosenDay() const;
+
     // The year view shows the whole year, or the half-year or quarter of the first selected day.
     int yearMonths() const { return m_yearMonths; }
     void setYearMonths(int months); // 12, 6 or 3
@@ -157,6 +164,7 @@ private:
         QPoint origin;
         bool moved = false;
         Appointment appointment;
+        bool wholeDays = false; // drawn in the all-day band or a day cell: it moves by days only
         Hit pressed;
         QDateTime start;
         QDateTime finish;
