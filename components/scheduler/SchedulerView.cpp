@@ -6,6 +6,7 @@
 #include "components/scheduler/AppointmentDialog.h"
 #include "components/scheduler/DaySelection.h"
 #include "components/scheduler/GoToDateDialog.h"
+#include "components/scheduler/LaneLayout.h"
 #include "components/scheduler/OccurrenceChoiceDialog.h"
 #include "components/scheduler/SchedulerAccessibility.h"
 #include "components/scheduler/SchedulerLabels.h"
@@ -341,47 +342,26 @@ void SchedulerView::placeTimedItems(int columnIndex, const QList<Occurrence> &oc
 {
     const Column &column = m_columns.at(columnIndex);
     QList<Occurrence> mine;
-    for (const Occurrence &o : occurrences)
-        if (showsIn(o, column))
-            mine.append(o);
-    // Overlapping appointments share the column side by side: each cluster
-    // of overlaps gets as many lanes as it needs at once.
-    int clusterStart = 0;
-    qint64 clusterEnd = 0;
-    QList<qint64> laneEnds;
-    QList<int> lanes(mine.size());
-    const auto closeCluster = [&](int end) {
-        const int laneCount = std::max<int>(1, int(laneEnds.size()));
-        for (int i = clusterStart; i < end; ++i) {
-            const Occurrence &o = mine.at(i);
-            const int from = minutesOfDay(o.start, column.date);
-            const int to = std::max(from + m_minutesPerRow / 2, minutesOfDay(o.finish, column.date));
-            const int top = m_timeTop - m_scroll->value() + from * m_rowHeight / m_minutesPerRow;
-            const int bottom = m_timeTop - m_scroll->value() + to * m_rowHeight / m_minutesPerRow;
-            const int usable = column.width - 8;
-            const int left = column.left + 6 + lanes[i] * usable / laneCount;
-            const int right = column.left + 6 + (lanes[i] + 1) * usable / laneCount;
-            m_items.append({o, QRect(left, top + 1, right - left - 1, bottom - top - 1), columnIndex});
-        }
-        laneEnds.clear();
-        clusterStart = end;
-    };
-    for (int i = 0; i < mine.size(); ++i) {
-        const Occurrence &o = mine.at(i);
-        const qint64 finish = std::max(o.finishKey, o.startKey + 1);
-        if (i > clusterStart && o.startKey >= clusterEnd)
-            closeCluster(i);
-        int lane = 0;
-        while (lane < laneEnds.size() && laneEnds.at(lane) > o.startKey)
-            ++lane;
-        if (lane == laneEnds.size())
-            laneEnds.append(finish);
-        else
-            laneEnds[lane] = finish;
-        lanes[i] = lane;
-        clusterEnd = i == clusterStart ? finish : std::max(clusterEnd, finish);
+    QList<LaneLayout::Span> spans;
+    for (const Occurrence &o : occurrences) {
+        if (!showsIn(o, column))
+            continue;
+        mine.append(o);
+        const int from = minutesOfDay(o.start, column.date);
+        const int to = minutesOfDay(o.finish, column.date);
+        spans.append({from * m_rowHeight / m_minutesPerRow, to * m_rowHeight / m_minutesPerRow});
     }
-    closeCluster(int(mine.size()));
+    // Each box is at least a line high, so its text shows and it can be
+    // clicked; boxes that would then cover each other share the column.
+    const QList<LaneLayout::Place> places = LaneLayout::place(spans, m_lineHeight + 1);
+    const int dayTop = m_timeTop - m_scroll->value();
+    const int usable = column.width - 8;
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        const LaneLayout::Place &p = places.at(i);
+        const int left = column.left + 6 + p.lane * usable / p.lanes;
+        const int right = column.left + 6 + (p.lane + 1) * usable / p.lanes;
+        m_items.append({mine.at(i), QRect(left, dayTop + p.top + 1, right - left - 1, p.bottom - p.top - 1), columnIndex});
+    }
 }
 
 QRect SchedulerView::monthCellRect(int index) const

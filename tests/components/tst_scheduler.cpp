@@ -525,6 +525,33 @@ private Q_SLOTS:
         QCOMPARE(selected, QList<int>{view.itemOf(4, at(15, 9))});
     }
 
+    // An appointment of a minute just before another, or of a quarter of an
+    // hour, is drawn a line high beside its neighbour, where it can be seen
+    // and clicked.
+    void shortAppointmentsStayVisible()
+    {
+        MemorySchedulerStorage storage;
+        storage.setContents({appointment(u"Telefonata"_s, at(16, 8, 29), at(16, 8, 30)),
+                             appointment(u"Riunione"_s, at(16, 8, 30), at(16, 9, 30)),
+                             appointment(u"Caffè"_s, at(16, 11), at(16, 11, 15))});
+        SchedulerModel model(&storage);
+        SchedulerView view;
+        view.resize(600, 500);
+        view.setModel(&model);
+        view.setSelectedDays({QDate(2026, 12, 16)});
+        view.scrollToTime(QTime(7, 0));
+        const int line = view.fontMetrics().height();
+        const QRect call = view.items().at(view.itemOf(1)).rect;
+        const QRect meeting = view.items().at(view.itemOf(2)).rect;
+        const QRect coffee = view.items().at(view.itemOf(3)).rect;
+        QVERIFY(!call.intersects(meeting));
+        for (const QRect &box : {call, coffee})
+            QVERIFY2(box.height() >= line, qPrintable(QString::number(box.height())));
+        QCOMPARE(view.hitTest(call.center()).item, view.itemOf(1));
+        QCOMPARE(view.hitTest(meeting.center()).item, view.itemOf(2));
+        QVERIFY(coffee.width() > meeting.width() * 3 / 2);
+    }
+
     // A cell's text the store refuses stays in the cell's editor, to be
     // saved once the store takes it.
     void refusedTypingKeepsTheText()
