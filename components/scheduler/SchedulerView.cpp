@@ -1097,6 +1097,9 @@ void SchedulerView::beginTyping(const QString &text)
         return;
     if (m_cellAllDay)
         box.setHeight(m_lineHeight + 2);
+    // The cell typed in is kept: a refused text stays in its editor while
+    // the user may pick other cells.
+    m_typingInto = newAppointmentAtCell(m_cellAllDay);
     m_editor = new QLineEdit(this);
     m_editor->setObjectName(u"SchedulerInlineEditor"_s);
     m_editor->setAccessibleName(SchedulerTexts::text(u"scxSubject"_s).remove(u'&'));
@@ -1165,7 +1168,7 @@ void SchedulerView::commitTyping()
             setFocus();
         return;
     }
-    Appointment a = newAppointmentAtCell(m_cellAllDay);
+    Appointment a = m_typingInto;
     a.caption = caption;
     qint64 added = 0;
     // A refusal keeps the editor and what was typed in it, to be put right.

@@ -234,6 +234,7 @@ private:
 
     QScrollBar *m_scroll;
     QLineEdit *m_editor = nullptr;
+    Appointment m_typingInto; // what the inline editor's text is the subject of
     Drag m_drag;
 
     // Laid out by relayout().

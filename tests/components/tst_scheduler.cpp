@@ -572,9 +572,11 @@ private Q_SLOTS:
         QCOMPARE(view.inlineEditor()->text(), u"Dentista"_s);
         QCOMPARE(view.inlineEditor()->maxLength(), Appointment::MaxTextLength);
         storage.refuse = false;
+        view.selectTimeCell(at(16, 14)); // elsewhere meanwhile: the text still belongs to its cell
         QTest::keyClick(view.inlineEditor(), Qt::Key_Return);
         QVERIFY(!view.inlineEditor());
         QCOMPARE(storage.loadAppointments().value(0).caption, u"Dentista"_s);
+        QCOMPARE(storage.loadAppointments().value(0).start, at(16, 10));
     }
 
     // A new appointment starts with its reminder off and 15 minutes preset;
