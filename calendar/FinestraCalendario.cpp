@@ -152,8 +152,11 @@ void FinestraCalendario::apriDaPromemoria(const DueReminder &promemoria)
 
 void FinestraCalendario::esporta(AppointmentExport::Format formato)
 {
-    const QString scelto = FileDialog::getSaveFileName(this, QString(), u"Organizer"_s,
-                                                       u"Excel (*.xls);;Testo (*.txt)"_s);
+    const QString excel = u"Excel (*.xls)"_s;
+    const QString testo = u"Testo (*.txt)"_s;
+    QString filtroScelto = formato == AppointmentExport::Format::Text ? testo : excel;
+    const QString scelto =
+        FileDialog::getSaveFileName(this, QString(), u"Organizer"_s, excel + u";;"_s + testo, &filtroScelto);
     if (scelto.isEmpty() || !m_model)
         return;
     if (!FileDialog::mayReplace(this, scelto, AppointmentExport::fileName(scelto, formato)))
@@ -209,14 +212,14 @@ void FinestraCalendario::mostraOggi()
 void FinestraCalendario::mostraGiorni()
 {
     SchedulerView *view = ui->agenda->view();
-    view->setSelectedDays({view->selectedDays().first()});
+    view->setSelectedDays({view->chosenDay()});
     view->setKind(SchedulerView::Kind::Day);
 }
 
 void FinestraCalendario::mostraSettimana()
 {
     SchedulerView *view = ui->agenda->view();
-    view->setSelectedDays({view->selectedDays().first()});
+    view->setSelectedDays({view->chosenDay()});
     view->setKind(SchedulerView::Kind::Week);
 }
 

@@ -15,6 +15,7 @@ struct TestState
 {
     bool on = false;
     QStringList names;
+    QString selectedFilter;
 };
 
 TestState &state()
@@ -41,14 +42,21 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                         const QString &filter, QString *selectedFilter)
 {
-    if (state().on)
+    if (state().on) {
+        state().selectedFilter = selectedFilter ? *selectedFilter : QString();
         return nextTestName();
+    }
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
 }
 
 void setTestMode(bool on)
 {
-    state() = TestState{on, {}};
+    state() = TestState{on, {}, {}};
+}
+
+QString lastSelectedFilter()
+{
+    return state().selectedFilter;
 }
 
 void setNextFileName(const QString &fileName)

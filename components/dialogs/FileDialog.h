@@ -26,5 +26,7 @@ bool mayReplace(QWidget *parent, const QString &chosen, const QString &written);
 // or off empties the queue.
 void setTestMode(bool on);
 void setNextFileName(const QString &fileName);
+// The filter the last call asked to show first, as a user would see it chosen.
+QString lastSelectedFilter();
 
 }

@@ -16,6 +16,8 @@ struct Appointment
     static constexpr int LabelCount = 11;
     static constexpr int StateCount = 4;
     static constexpr int DefaultReminderMinutes = 15;
+    // The longest subject and place a store must take; editors stop there.
+    static constexpr int MaxTextLength = 255;
 
     qint64 id = 0; // 0 until the storage has written it
     qint64 parentId = 0; // the pattern of a changed or removed occurrence

@@ -51,9 +51,9 @@ AppointmentDialog::AppointmentDialog(const Appointment &appointment, bool isNew,
 void AppointmentDialog::build(const QList<SchedulerResource> &resources)
 {
     m_subject = new QLineEdit(this);
-    m_subject->setMaxLength(255);
+    m_subject->setMaxLength(Appointment::MaxTextLength);
     m_location = new QLineEdit(this);
-    m_location->setMaxLength(255);
+    m_location->setMaxLength(Appointment::MaxTextLength);
     m_label = new QComboBox(this);
     for (int label = 0; label < Appointment::LabelCount; ++label) {
         QPixmap swatch(12, 12);
@@ -90,6 +90,11 @@ void AppointmentDialog::build(const QList<SchedulerResource> &resources)
 
     m_conflict = new QLabel(text("scxEventsConflict"), this);
     m_conflict->setStyleSheet(u"background: #fff3b0; padding: 3px;"_s);
+    // The notice comes and goes as times are typed: its room stays, so the
+    // fields below never jump under the pointer.
+    QSizePolicy keepRoom = m_conflict->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_conflict->setSizePolicy(keepRoom);
     m_conflict->setVisible(false);
 
     auto *grid = new QGridLayout(this);
@@ -224,8 +229,11 @@ void AppointmentDialog::setRecurrence(const RecurrencePattern &pattern, const QD
     m_original.recurrenceInfo = Recurrence::toInfo(pattern);
     m_startDate->setDate(start.date());
     m_startTime->setTime(start.time());
-    m_finishDate->setDate(finish.date());
-    m_finishTime->setTime(finish.time());
+    // As in load(): an all-day occurrence ends at midnight after its last
+    // day, and the dialog shows that last day.
+    const QDateTime last = m_allDay->isChecked() && finish > start ? finish.addDays(-1) : finish;
+    m_finishDate->setDate(last.date());
+    m_finishTime->setTime(last.time());
     m_recurrenceChanged = true;
 }
 

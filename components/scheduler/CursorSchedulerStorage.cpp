@@ -159,6 +159,17 @@ void CursorSchedulerStorage::removeAppointments(const QList<qint64> &ids)
     });
 }
 
+void CursorSchedulerStorage::changeAndRemoveAppointments(const QList<Appointment> &changed,
+                                                         const QList<qint64> &removed)
+{
+    allOrNothing([&] {
+        for (const Appointment &a : changed)
+            updateAppointment(a);
+        for (qint64 id : removed)
+            removeAppointment(id);
+    });
+}
+
 void CursorSchedulerStorage::allOrNothing(const std::function<void()> &steps)
 {
     try {

@@ -34,6 +34,7 @@ public:
     void removeAppointment(qint64 id) override;
     void updateAppointments(const QList<Appointment> &appointments) override;
     void removeAppointments(const QList<qint64> &ids) override;
+    void changeAndRemoveAppointments(const QList<Appointment> &changed, const QList<qint64> &removed) override;
 
 private:
     Appointment readAppointment(int row) const;

@@ -1,6 +1,5 @@
 #include "components/scheduler/Recurrence.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -138,13 +137,6 @@ void walk(const Pattern &pattern, const QDateTime &firstStart, const std::functi
             break;
     }
     icalrecur_iterator_free(it);
-}
-
-bool overlaps(const QDateTime &start, const QDateTime &finish, const QDateTime &from, const QDateTime &to)
-{
-    if (start >= to)
-        return false;
-    return finish > from || (finish <= start && start >= from);
 }
 
 // --- reading a stored rule ---
@@ -287,23 +279,61 @@ bool readFrequency(const icalrecurrencetype &r, const QDateTime &firstStart, Pat
     }
 }
 
+// The text of one part of a rule ("INTERVAL=2" gives "2"); null when absent.
+QString partText(const QString &rule, const QString &name)
+{
+    for (const QString &part : rule.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype equals = part.indexOf(u'=');
+        if (part.left(equals).compare(name, Qt::CaseInsensitive) == 0)
+            return part.mid(equals + 1);
+    }
+    return {};
+}
+
+// libical keeps INTERVAL in a short and COUNT in an int, wrapping what does
+// not fit (65537 becomes 1): a number is taken only as it is written.
+bool numberAsWritten(const QString &rule, const QString &name, int read)
+{
+    const QString written = partText(rule, name);
+    if (written.isNull())
+        return true;
+    bool ok = false;
+    const qlonglong value = written.toLongLong(&ok);
+    return ok && value >= 1 && value == read;
+}
+
+// An end date that no calendar has (31 February) would give a series without
+// occurrences, and could not be written back.
+bool readEnd(const QString &rule, const icalrecurrencetype &r, Pattern &p)
+{
+    if (!numberAsWritten(rule, u"COUNT"_s, r.count))
+        return false;
+    if (r.count > 0) {
+        p.end = Pattern::End::AfterCount;
+        p.count = r.count;
+        return true;
+    }
+    if (partText(rule, u"UNTIL"_s).isNull())
+        return true;
+    const QDate until(r.until.year, r.until.month, r.until.day);
+    const bool validTime = r.until.is_date || QTime::isValid(r.until.hour, r.until.minute, r.until.second);
+    if (icaltime_is_null_time(r.until) || !until.isValid() || !validTime)
+        return false;
+    p.end = Pattern::End::ByDate;
+    p.until = until;
+    return true;
+}
+
 bool readRule(const QString &rule, const QDateTime &firstStart, Pattern &p)
 {
     if (!hasOnlyKnownParts(rule))
         return false;
     const QByteArray text = rule.toUtf8();
     const icalrecurrencetype r = icalrecurrencetype_from_string(text.constData());
-    if (r.freq == ICAL_NO_RECURRENCE || r.interval < 1)
+    if (r.freq == ICAL_NO_RECURRENCE || r.interval < 1 || !numberAsWritten(rule, u"INTERVAL"_s, r.interval))
         return false;
     p.interval = r.interval;
-    if (r.count > 0) {
-        p.end = Pattern::End::AfterCount;
-        p.count = r.count;
-    } else if (!icaltime_is_null_time(r.until)) {
-        p.end = Pattern::End::ByDate;
-        p.until = QDate(r.until.year, r.until.month, r.until.day);
-    }
-    return readFrequency(r, firstStart, p);
+    return readEnd(rule, r, p) && readFrequency(r, firstStart, p);
 }
 
 // "EXDATE:20270101T090000,20270108T090000", parameters before the colon allowed.
@@ -358,66 +388,36 @@ std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &
     return pattern;
 }
 
+bool overlaps(const QDateTime &start, const QDateTime &finish, const QDateTime &from, const QDateTime &to)
+{
+    if (start >= to)
+        return false;
+    return finish > from || (finish <= start && start >= from);
+}
+
+void forEach(const RecurrencePattern &pattern, const QDateTime &firstStart, const QDateTime &firstFinish,
+             const std::function<bool(const SeriesOccurrence &)> &visit)
+{
+    const qint64 duration = std::max<qint64>(0, firstStart.secsTo(firstFinish));
+    walk(pattern, firstStart, [&](int index, const QDateTime &start) {
+        if (pattern.removed.contains(start))
+            return true;
+        return visit(SeriesOccurrence{index, start, start.addSecs(duration)});
+    });
+}
+
 QList<SeriesOccurrence> occurrences(const RecurrencePattern &pattern, const QDateTime &firstStart,
                               const QDateTime &firstFinish, const QDateTime &from, const QDateTime &to)
 {
-    const qint64 duration = std::max<qint64>(0, firstStart.secsTo(firstFinish));
     QList<SeriesOccurrence> found;
-    walk(pattern, firstStart, [&](int index, const QDateTime &start) {
-        if (start >= to)
+    forEach(pattern, firstStart, firstFinish, [&](const SeriesOccurrence &o) {
+        if (o.start >= to)
             return false;
-        const QDateTime finish = start.addSecs(duration);
-        if (overlaps(start, finish, from, to) && !pattern.removed.contains(start))
-            found.append({index, start, finish});
+        if (overlaps(o.start, o.finish, from, to))
+            found.append(o);
         return true;
     });
     return found;
-}
-
-std::optional<SeriesOccurrence> nextOccurrence(const RecurrencePattern &pattern, const QDateTime &firstStart,
-                                         const QDateTime &firstFinish, const QDateTime &after)
-{
-    const qint64 duration = std::max<qint64>(0, firstStart.secsTo(firstFinish));
-    std::optional<SeriesOccurrence> next;
-    walk(pattern, firstStart, [&](int index, const QDateTime &start) {
-        if (start <= after || pattern.removed.contains(start))
-            return true;
-        next = SeriesOccurrence{index, start, start.addSecs(duration)};
-        return false;
-    });
-    return next;
-}
-
-QList<Appointment> expand(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to)
-{
-    QHash<qint64, QSet<int>> ownRows; // per pattern, the occurrences changed or removed by a row of their own
-    for (const Appointment &a : stored)
-        if (a.kind == Appointment::Kind::ChangedOccurrence || a.kind == Appointment::Kind::RemovedOccurrence)
-            ownRows[a.parentId].insert(a.recurrenceIndex);
-
-    QList<Appointment> shown;
-    for (const Appointment &a : stored) {
-        if (a.kind == Appointment::Kind::RemovedOccurrence)
-            continue;
-        const std::optional<RecurrencePattern> pattern =
-            a.kind == Appointment::Kind::Pattern ? fromInfo(a.recurrenceInfo, a.start) : std::nullopt;
-        if (!pattern) {
-            if (overlaps(a.start, a.finish, from, to))
-                shown.append(a);
-            continue;
-        }
-        const QSet<int> replaced = ownRows.value(a.id);
-        for (const SeriesOccurrence &o : occurrences(*pattern, a.start, a.finish, from, to)) {
-            if (replaced.contains(o.index))
-                continue;
-            Appointment occurrence = a;
-            occurrence.start = o.start;
-            occurrence.finish = o.finish;
-            occurrence.recurrenceIndex = o.index;
-            shown.append(occurrence);
-        }
-    }
-    return shown;
 }
 
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // How a recurring appointment repeats, in the terms its dialog offers:
@@ -69,21 +70,19 @@ QString toInfo(const RecurrencePattern &pattern);
 // shows the appointment as a single one and must leave the text as it is.
 std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &firstStart);
 
-// The occurrences of a series whose first one spans firstStart..firstFinish
-// that overlap [from, to), in order; removed ones left out.
+// Whether an appointment from `start` to `finish` shows in [from, to); one
+// that ends where it starts counts at its start.
+bool overlaps(const QDateTime &start, const QDateTime &finish, const QDateTime &from, const QDateTime &to);
+
+// Each occurrence of a series whose first one spans firstStart..firstFinish,
+// in order, removed ones left out, until `visit` returns false.
+void forEach(const RecurrencePattern &pattern, const QDateTime &firstStart, const QDateTime &firstFinish,
+             const std::function<bool(const SeriesOccurrence &)> &visit);
+
+// The occurrences of such a series that overlap [from, to), in order;
+// removed ones left out. Rows of their own are not looked at here: what a
+// series shows is SeriesOccurrences' to say.
 QList<SeriesOccurrence> occurrences(const RecurrencePattern &pattern, const QDateTime &firstStart,
                               const QDateTime &firstFinish, const QDateTime &from, const QDateTime &to);
-
-// The next occurrence starting after `after`, if the series has one.
-std::optional<SeriesOccurrence> nextOccurrence(const RecurrencePattern &pattern, const QDateTime &firstStart,
-                                         const QDateTime &firstFinish, const QDateTime &after);
-
-// What the appointments `stored` (rows as read, patterns with their changed
-// and removed occurrences among them) show in [from, to): single ones as they
-// are, each occurrence of a pattern as a copy of it (same id and kind, its own
-// start, finish and recurrenceIndex), a changed occurrence in place of the one
-// it replaces, nothing for a removed one. A pattern whose rule cannot be read
-// shows as a single appointment.
-QList<Appointment> expand(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to);
 
 }

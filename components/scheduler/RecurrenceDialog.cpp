@@ -9,6 +9,7 @@
 #include "components/scheduler/SchedulerTexts.h"
 #include "components/values/DateText.h"
 
+#include <QButtonGroup>
 #include <QLocale>
 
 #include <limits>
@@ -160,6 +161,21 @@ void RecurrenceDialog::setAccessibleNames()
 
 void RecurrenceDialog::connectControls()
 {
+    // Auto-exclusive radios take every radio below their parent as one set,
+    // the pages' own radios included: clicking the chosen kind of pattern
+    // would then clear it. Each set is a group of its own.
+    const QList<QList<QAbstractButton *>> sets{
+        {ui->radioDaily, ui->radioWeekly, ui->radioMonthly, ui->radioYearly},
+        {ui->radioEveryNDays, ui->radioEveryWorkingDay},
+        {ui->radioDayOfMonth, ui->radioMonthPosition},
+        {ui->radioYearDate, ui->radioYearPosition},
+        {ui->radioNoEnd, ui->radioEndAfter, ui->radioEndBy},
+    };
+    for (const QList<QAbstractButton *> &set : sets) {
+        auto *group = new QButtonGroup(this);
+        for (QAbstractButton *button : set)
+            group->addButton(button);
+    }
     for (QRadioButton *radio : {ui->radioDaily, ui->radioWeekly, ui->radioMonthly, ui->radioYearly})
         connect(radio, &QRadioButton::toggled, this, Guard::slot(this, &RecurrenceDialog::showFrequency));
     connect(ui->comboDuration, &QComboBox::activated, this, Guard::slot(this, &RecurrenceDialog::durationChosen));

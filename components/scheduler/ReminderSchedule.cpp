@@ -1,9 +1,8 @@
 #include "components/scheduler/ReminderSchedule.h"
 
 #include "components/Errors.h"
-#include "components/scheduler/Recurrence.h"
+#include "components/scheduler/SeriesOccurrences.h"
 
-#include <QSet>
 
 #include <algorithm>
 
@@ -30,12 +29,10 @@ QList<DueReminder> ReminderSchedule::due(const QDateTime &now) const
         if (!a.hasReminder() || a.kind == Appointment::Kind::RemovedOccurrence || reminderTime(a) > now)
             continue;
         // A series whose rule cannot be read reminds as a single appointment.
-        const std::optional<RecurrencePattern> rule = a.kind == Appointment::Kind::Pattern
-                                                          ? Recurrence::fromInfo(a.recurrenceInfo, a.start)
-                                                          : std::nullopt;
-        if (!rule) {
+        const std::optional<QList<SeriesOccurrence>> candidates = dueCandidates(a, now);
+        if (!candidates) {
             found.append({a, reminderTime(a)});
-        } else if (const std::optional<DueReminder> occurrence = dueOccurrence(a, *rule, now)) {
+        } else if (const std::optional<DueReminder> occurrence = latestDue(a, *candidates, now)) {
             found.append(*occurrence);
         }
     }
@@ -44,25 +41,25 @@ QList<DueReminder> ReminderSchedule::due(const QDateTime &now) const
     return found;
 }
 
-// The latest occurrence whose reminder time has come, leaving out those with
-// a row of their own (they carry their own reminder); nullopt when none has.
-std::optional<DueReminder> ReminderSchedule::dueOccurrence(const Appointment &pattern, const RecurrencePattern &rule,
-                                                           const QDateTime &now) const
+// The occurrences of a series that may have fallen due by `now`, those with a
+// row of their own left out (they carry their own reminder); nullopt when `a`
+// reminds as a single appointment.
+std::optional<QList<SeriesOccurrence>> ReminderSchedule::dueCandidates(const Appointment &a, const QDateTime &now) const
 {
-    QSet<int> ownRows;
-    for (const Appointment &a : m_stored)
-        if (a.parentId == pattern.id
-            && (a.kind == Appointment::Kind::ChangedOccurrence || a.kind == Appointment::Kind::RemovedOccurrence))
-            ownRows.insert(a.recurrenceIndex);
+    const qint64 lead = 60LL * a.reminderMinutes;
+    const QDateTime reminded = std::max(reminderTime(a), now);
+    return SeriesOccurrences::between(a, m_stored, a.start, reminded.addSecs(lead + 1));
+}
 
+// The latest occurrence whose reminder time has come; nullopt when none has.
+std::optional<DueReminder> ReminderSchedule::latestDue(const Appointment &pattern,
+                                                       const QList<SeriesOccurrence> &candidates, const QDateTime &now)
+{
     const qint64 lead = 60LL * pattern.reminderMinutes;
-    const QDateTime reminded = std::max(reminderTime(pattern), now);
-    const QList<SeriesOccurrence> candidates =
-        Recurrence::occurrences(rule, pattern.start, pattern.finish, pattern.start, reminded.addSecs(lead + 1));
     DueReminder due{pattern, reminderTime(pattern)};
     bool any = false;
     for (const SeriesOccurrence &o : candidates) {
-        if (ownRows.contains(o.index) || o.start.addSecs(-lead) > now)
+        if (o.start.addSecs(-lead) > now)
             continue;
         due.appointment.start = o.start;
         due.appointment.finish = o.finish;
@@ -83,11 +80,10 @@ Appointment &ReminderSchedule::storedRow(qint64 id)
 Appointment ReminderSchedule::dismiss(const DueReminder &reminder)
 {
     Appointment &row = storedRow(reminder.appointment.id);
-    std::optional<SeriesOccurrence> next;
-    if (row.kind == Appointment::Kind::Pattern) {
-        if (const std::optional<RecurrencePattern> rule = Recurrence::fromInfo(row.recurrenceInfo, row.start))
-            next = Recurrence::nextOccurrence(*rule, row.start, row.finish, reminder.appointment.start);
-    }
+    // The next occurrence the series still has: one moved or deleted on its
+    // own has no reminder of the series' to come back with.
+    const std::optional<SeriesOccurrence> next =
+        SeriesOccurrences::firstAfter(row, m_stored, reminder.appointment.start);
     if (next) {
         row.reminderDate = next->start.addSecs(-60LL * row.reminderMinutes);
     } else {

@@ -50,8 +50,9 @@ public:
 
 private:
     Appointment &storedRow(qint64 id);
-    std::optional<DueReminder> dueOccurrence(const Appointment &pattern, const RecurrencePattern &rule,
-                                             const QDateTime &now) const;
+    std::optional<QList<SeriesOccurrence>> dueCandidates(const Appointment &a, const QDateTime &now) const;
+    static std::optional<DueReminder> latestDue(const Appointment &pattern, const QList<SeriesOccurrence> &candidates,
+                                                const QDateTime &now);
 
     QList<Appointment> m_stored;
 };

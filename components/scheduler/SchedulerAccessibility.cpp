@@ -122,7 +122,7 @@ public:
         s.selectable = true;
         s.focusable = true;
         if (m_key.isAppointment)
-            s.selected = m_view->selectedAppointment() == m_key.appointment;
+            s.selected = m_view->isSelected(m_key.appointment, m_key.occurrence);
         else
             s.selected = m_view->selectedAppointment() == 0 && m_view->cellAllDay() == m_key.allDay
                          && m_view->cellStart() <= m_key.cell && m_key.cell < m_view->cellFinish()

@@ -1,7 +1,8 @@
 #include "components/scheduler/SchedulerModel.h"
 
-#include "components/scheduler/Recurrence.h"
+#include "components/Errors.h"
 #include "components/scheduler/SchedulerTexts.h"
+#include "components/scheduler/SeriesOccurrences.h"
 
 #include <QHash>
 
@@ -126,7 +127,7 @@ QList<Occurrence> SchedulerModel::occurrencesBetween(const QDate &from, const QD
     const QDateTime expandFrom(from.addDays(-1), QTime(0, 0));
     const QDateTime expandTo(to.addDays(2), QTime(0, 0));
     QList<Occurrence> result;
-    for (const Appointment &shown : Recurrence::expand(m_appointments, expandFrom, expandTo)) {
+    for (const Appointment &shown : SeriesOccurrences::expand(m_appointments, expandFrom, expandTo)) {
         const Appointment *row = stored.value(shown.id);
         if (!row)
             continue;
@@ -160,18 +161,40 @@ bool SchedulerModel::overlapsAnother(const Appointment &appointment) const
     const Occurrence edited = single(appointment);
     const QDate last = appointment.finish.isValid() ? std::max(appointment.finish.date(), appointment.start.date())
                                                     : appointment.start.date();
+    // An occurrence of a series being changed alone is not yet a row of its
+    // own: on the calendar it still shows as its series' occurrence.
+    const auto isItself = [&](const Occurrence &o) {
+        if (appointment.id != 0)
+            return o.appointment->id == appointment.id;
+        return appointment.parentId != 0 && o.appointment->id == appointment.parentId
+               && o.recurrenceIndex == appointment.recurrenceIndex;
+    };
     for (const Occurrence &o : occurrencesBetween(appointment.start.date(), last)) {
         const qint64 resource = o.appointment->resourceId;
         const bool sameResource = resource == 0 || appointment.resourceId == 0 || resource == appointment.resourceId;
-        if (o.appointment->id != appointment.id && sameResource && o.startKey < edited.finishKey
-            && edited.startKey < o.finishKey)
+        if (!isItself(o) && sameResource && o.startKey < edited.finishKey && edited.startKey < o.finishKey)
             return true;
     }
     return false;
 }
 
+// The store would refuse a text past its column by the column's name; the
+// user knows the field by its caption.
+void SchedulerModel::checkTexts(const Appointment &appointment)
+{
+    const std::pair<const QString *, const char *> texts[] = {{&appointment.caption, "scxSubject"},
+                                                              {&appointment.location, "scxLocation"}};
+    for (const auto &[text, caption] : texts)
+        if (text->size() > Appointment::MaxTextLength)
+            throw Error(u"Il testo di «%1» è troppo lungo: %2 caratteri, al massimo %3."_s
+                            .arg(SchedulerTexts::plainText(caption).remove(u':').trimmed())
+                            .arg(text->size())
+                            .arg(Appointment::MaxTextLength));
+}
+
 qint64 SchedulerModel::addAppointment(Appointment appointment)
 {
+    checkTexts(appointment);
     appointment.id = m_storage->insertAppointment(appointment);
     const int row = int(m_appointments.size());
     beginInsertRows({}, row, row);
@@ -185,6 +208,7 @@ void SchedulerModel::changeAppointment(const Appointment &appointment)
     const int row = rowOf(appointment.id);
     if (row < 0)
         return;
+    checkTexts(appointment);
     m_storage->updateAppointment(appointment);
     m_appointments[row] = appointment;
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
@@ -222,6 +246,19 @@ void SchedulerModel::removeSeries(qint64 patternId)
     m_storage->removeAppointments(ids);
     beginResetModel();
     m_appointments.removeIf([&](const Appointment &a) { return ids.contains(a.id); });
+    endResetModel();
+}
+
+void SchedulerModel::changeSeries(const QList<Appointment> &changed, const QList<qint64> &removed)
+{
+    m_storage->changeAndRemoveAppointments(changed, removed);
+    beginResetModel();
+    for (const Appointment &a : changed) {
+        const int row = rowOf(a.id);
+        if (row >= 0)
+            m_appointments[row] = a;
+    }
+    m_appointments.removeIf([&](const Appointment &a) { return removed.contains(a.id); });
     endResetModel();
 }
 

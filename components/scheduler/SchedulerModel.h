@@ -73,6 +73,10 @@ public:
     // occurrences, all or none.
     void removeSeries(qint64 patternId);
 
+    // A pattern changed with its occurrences' rows renumbered (`changed`) and
+    // some dropped (`removed`), all or none.
+    void changeSeries(const QList<Appointment> &changed, const QList<qint64> &removed);
+
     // Reads everything again from the storage.
     void reload();
 
@@ -82,6 +86,8 @@ Q_SIGNALS:
     void resourcesChanged();
 
 private:
+    static void checkTexts(const Appointment &appointment);
+
     SchedulerStorage *m_storage;
     QList<Appointment> m_appointments;
     QList<SchedulerResource> m_resources;

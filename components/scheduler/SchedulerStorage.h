@@ -42,6 +42,13 @@ public:
         for (qint64 id : ids)
             removeAppointment(id);
     }
+    // A series changed together with its occurrences' rows: some rewritten,
+    // some removed, all or none.
+    virtual void changeAndRemoveAppointments(const QList<Appointment> &changed, const QList<qint64> &removed)
+    {
+        updateAppointments(changed);
+        removeAppointments(removed);
+    }
 
 Q_SIGNALS:
     // The stored rows were read again from outside (a refresh): everything

@@ -2,14 +2,16 @@
 
 #include "components/Clock.h"
 #include "components/dialogs/Guard.h"
+#include "components/dialogs/MessageBox.h"
 #include "components/scheduler/AppointmentDialog.h"
 #include "components/scheduler/DaySelection.h"
 #include "components/scheduler/GoToDateDialog.h"
+#include "components/scheduler/LaneLayout.h"
 #include "components/scheduler/OccurrenceChoiceDialog.h"
-#include "components/scheduler/Recurrence.h"
 #include "components/scheduler/SchedulerAccessibility.h"
 #include "components/scheduler/SchedulerLabels.h"
 #include "components/scheduler/SchedulerTexts.h"
+#include "components/scheduler/SeriesOccurrences.h"
 
 #include <QAccessible>
 #include <QActionGroup>
@@ -192,6 +194,19 @@ void SchedulerView::selectAppointment(qint64 id, const QDateTime &occurrenceStar
     Q_EMIT selectionChanged();
 }
 
+bool SchedulerView::isSelected(qint64 id, const QDateTime &occurrenceStart) const
+{
+    return id != 0 && id == m_selectedId
+           && (m_selectedOccurrence.recurrenceIndex < 0 || occurrenceStart == m_selectedOccurrence.start);
+}
+
+QDate SchedulerView::chosenDay() const
+{
+    const QDate picked = m_selectedId != 0 && m_selectedOccurrence.start.isValid() ? m_selectedOccurrence.start.date()
+                                                                                   : m_cellStart.date();
+    return std::binary_search(m_days.begin(), m_days.end(), picked) ? picked : m_days.first();
+}
+
 void SchedulerView::setMinutesPerRow(int minutes)
 {
     if (minutes <= 0 || MinutesPerDay % minutes != 0 || minutes == m_minutesPerRow)
@@ -327,47 +342,26 @@ void SchedulerView::placeTimedItems(int columnIndex, const QList<Occurrence> &oc
 {
     const Column &column = m_columns.at(columnIndex);
     QList<Occurrence> mine;
-    for (const Occurrence &o : occurrences)
-        if (showsIn(o, column))
-            mine.append(o);
-    // Overlapping appointments share the column side by side: each cluster
-    // of overlaps gets as many lanes as it needs at once.
-    int clusterStart = 0;
-    qint64 clusterEnd = 0;
-    QList<qint64> laneEnds;
-    QList<int> lanes(mine.size());
-    const auto closeCluster = [&](int end) {
-        const int laneCount = std::max<int>(1, int(laneEnds.size()));
-        for (int i = clusterStart; i < end; ++i) {
-            const Occurrence &o = mine.at(i);
-            const int from = minutesOfDay(o.start, column.date);
-            const int to = std::max(from + m_minutesPerRow / 2, minutesOfDay(o.finish, column.date));
-            const int top = m_timeTop - m_scroll->value() + from * m_rowHeight / m_minutesPerRow;
-            const int bottom = m_timeTop - m_scroll->value() + to * m_rowHeight / m_minutesPerRow;
-            const int usable = column.width - 8;
-            const int left = column.left + 6 + lanes[i] * usable / laneCount;
-            const int right = column.left + 6 + (lanes[i] + 1) * usable / laneCount;
-            m_items.append({o, QRect(left, top + 1, right - left - 1, bottom - top - 1), columnIndex});
-        }
-        laneEnds.clear();
-        clusterStart = end;
-    };
-    for (int i = 0; i < mine.size(); ++i) {
-        const Occurrence &o = mine.at(i);
-        const qint64 finish = std::max(o.finishKey, o.startKey + 1);
-        if (i > clusterStart && o.startKey >= clusterEnd)
-            closeCluster(i);
-        int lane = 0;
-        while (lane < laneEnds.size() && laneEnds.at(lane) > o.startKey)
-            ++lane;
-        if (lane == laneEnds.size())
-            laneEnds.append(finish);
-        else
-            laneEnds[lane] = finish;
-        lanes[i] = lane;
-        clusterEnd = i == clusterStart ? finish : std::max(clusterEnd, finish);
+    QList<LaneLayout::Span> spans;
+    for (const Occurrence &o : occurrences) {
+        if (!showsIn(o, column))
+            continue;
+        mine.append(o);
+        const int from = minutesOfDay(o.start, column.date);
+        const int to = minutesOfDay(o.finish, column.date);
+        spans.append({from * m_rowHeight / m_minutesPerRow, to * m_rowHeight / m_minutesPerRow});
     }
-    closeCluster(int(mine.size()));
+    // Each box is at least a line high, so its text shows and it can be
+    // clicked; boxes that would then cover each other share the column.
+    const QList<LaneLayout::Place> places = LaneLayout::place(spans, m_lineHeight + 1);
+    const int dayTop = m_timeTop - m_scroll->value();
+    const int usable = column.width - 8;
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        const LaneLayout::Place &p = places.at(i);
+        const int left = column.left + 6 + p.lane * usable / p.lanes;
+        const int right = column.left + 6 + (p.lane + 1) * usable / p.lanes;
+        m_items.append({mine.at(i), QRect(left, dayTop + p.top + 1, right - left - 1, p.bottom - p.top - 1), columnIndex});
+    }
 }
 
 QRect SchedulerView::monthCellRect(int index) const
@@ -583,10 +577,7 @@ void SchedulerView::paintItem(QPainter &painter, const Item &item, bool timed) c
     const QRect box = item.rect;
     painter.fillRect(box, SchedulerLabels::labelColor(a.label));
     painter.fillRect(QRect(box.left(), box.top(), 5, box.height()), SchedulerLabels::stateColor(a.state));
-    // Of a series, only the occurrence picked shows as selected.
-    const bool selected = a.id == m_selectedId
-                          && (m_selectedOccurrence.recurrenceIndex < 0
-                              || item.occurrence.start == m_selectedOccurrence.start);
+    const bool selected = isSelected(a.id, item.occurrence.start);
     painter.setPen(QPen(selected ? Qt::black : QColor(0x80, 0x80, 0x80), selected ? 2 : 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
@@ -648,7 +639,8 @@ void SchedulerView::paintTimeGrid(QPainter &painter)
     for (const Item &item : std::as_const(m_items))
         if (!isLongOrAllDay(item.occurrence) && item.rect.intersects(area))
             paintItem(painter, item, true);
-    paintDragPreview(painter);
+    if (!m_drag.wholeDays)
+        paintDragPreview(painter);
     painter.restore();
 
     // Headers: each day above its resources, then the all-day band.
@@ -687,13 +679,17 @@ void SchedulerView::paintTimeGrid(QPainter &painter)
     for (const Item &item : std::as_const(m_items))
         if (isLongOrAllDay(item.occurrence))
             paintItem(painter, item, false);
+    if (m_drag.wholeDays)
+        paintDragPreview(painter);
 }
 
 void SchedulerView::paintDragPreview(QPainter &painter) const
 {
     if (!m_drag.moved || m_drag.mode == DragMode::None || m_drag.mode == DragMode::Cells)
         return;
-    const QRect box = isTimeGrid() ? boxFor(m_drag.start, m_drag.finish, m_drag.resource) : dayRect(m_drag.start.date());
+    const QRect box = !isTimeGrid()      ? dayRect(m_drag.start.date())
+                      : m_drag.wholeDays ? allDayCellRect(m_drag.start.date(), m_drag.resource)
+                                         : boxFor(m_drag.start, m_drag.finish, m_drag.resource);
     if (box.isNull())
         return;
     painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
@@ -812,6 +808,7 @@ void SchedulerView::pressAt(const QPoint &pos, Qt::KeyboardModifiers modifiers)
         m_drag.start = o.start;
         m_drag.finish = o.finish;
         m_drag.resource = o.appointment->resourceId;
+        m_drag.wholeDays = !isTimeGrid() || isLongOrAllDay(o);
         if (m_kind != Kind::Year)
             m_drag.mode = hit.edge < 0 ? DragMode::ResizeStart : hit.edge > 0 ? DragMode::ResizeFinish : DragMode::Move;
         break;
@@ -879,8 +876,17 @@ void SchedulerView::dragTo(const QPoint &pos)
     case DragMode::Move: {
         const int pressedColumn = columnAt(m_drag.origin.x());
         const QDate pressedDate = pressedColumn >= 0 ? m_columns.at(pressedColumn).date : column.date;
+        const QDateTime onDay = m_drag.appointment.start.addDays(pressedDate.daysTo(column.date));
+        if (m_drag.wholeDays) {
+            // Up and down in the all-day band means nothing: the days move, the times stay.
+            m_drag.start = onDay;
+            m_drag.finish = onDay.addSecs(seconds);
+            if (!m_resources.isEmpty())
+                m_drag.resource = column.resource;
+            break;
+        }
         const int rows = int(std::lround(double(pos.y() - m_drag.origin.y()) / m_rowHeight));
-        const QDateTime moved = m_drag.appointment.start.addDays(pressedDate.daysTo(column.date)).addSecs(qint64(rows) * step);
+        const QDateTime moved = onDay.addSecs(qint64(rows) * step);
         // An appointment that started between two rows lands on the nearest one.
         const int minutes = moved.time().hour() * 60 + moved.time().minute();
         const int snapped = (minutes + m_minutesPerRow / 2) / m_minutesPerRow * m_minutesPerRow;
@@ -1091,9 +1097,13 @@ void SchedulerView::beginTyping(const QString &text)
         return;
     if (m_cellAllDay)
         box.setHeight(m_lineHeight + 2);
+    // The cell typed in is kept: a refused text stays in its editor while
+    // the user may pick other cells.
+    m_typingInto = newAppointmentAtCell(m_cellAllDay);
     m_editor = new QLineEdit(this);
     m_editor->setObjectName(u"SchedulerInlineEditor"_s);
     m_editor->setAccessibleName(SchedulerTexts::text(u"scxSubject"_s).remove(u'&'));
+    m_editor->setMaxLength(Appointment::MaxTextLength);
     m_editor->setFrame(false);
     m_editor->setGeometry(box.adjusted(6, 0, -2, 0));
     m_editor->setText(text);
@@ -1152,14 +1162,25 @@ void SchedulerView::commitTyping()
     // Focus stays where the user put it when the editor was left by a click
     // elsewhere; after Enter it returns to the cells.
     const bool typingHere = m_editor->hasFocus();
+    if (caption.isEmpty()) {
+        dropTyping();
+        if (typingHere)
+            setFocus();
+        return;
+    }
+    Appointment a = m_typingInto;
+    a.caption = caption;
+    qint64 added = 0;
+    // A refusal keeps the editor and what was typed in it, to be put right.
+    if (!Guard::run(this, [&] { added = m_model->addAppointment(a); })) {
+        if (m_editor)
+            m_editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     dropTyping();
     if (typingHere)
         setFocus();
-    if (caption.isEmpty())
-        return;
-    Appointment a = newAppointmentAtCell(m_cellAllDay);
-    a.caption = caption;
-    Guard::run(this, [&] { selectAppointment(m_model->addAppointment(a)); });
+    selectAppointment(added);
 }
 
 // Edits
@@ -1195,14 +1216,12 @@ void SchedulerView::newRecurringAppointment()
     showDialog(newAppointmentAtCell(false), true, true);
 }
 
-namespace {
-
-bool inSeries(const Appointment &a)
+bool SchedulerView::isSeriesOccurrence(const Appointment &a) const
 {
+    // The model numbers only the occurrences of a series whose rule it could
+    // read; one that shows once, as a single appointment, has no number.
     return a.kind == Appointment::Kind::ChangedOccurrence
-           || (a.kind == Appointment::Kind::Pattern && Recurrence::fromInfo(a.recurrenceInfo, a.start));
-}
-
+           || (a.kind == Appointment::Kind::Pattern && m_selectedOccurrence.recurrenceIndex >= 0);
 }
 
 Appointment SchedulerView::occurrenceRow(const Appointment &pattern) const
@@ -1228,7 +1247,7 @@ void SchedulerView::openAppointment(qint64 id)
     if (row < 0)
         return;
     const Appointment a = m_model->appointment(row);
-    if (!inSeries(a) || (a.kind == Appointment::Kind::Pattern && m_selectedOccurrence.recurrenceIndex < 0)) {
+    if (!isSeriesOccurrence(a)) {
         showDialog(a, false);
         return;
     }
@@ -1257,9 +1276,36 @@ void SchedulerView::showDialog(Appointment appointment, bool isNew, bool recurre
             removeShown(appointment);
         else if (appointment.id == 0) // new, or a series' occurrence changed alone
             selectAppointment(m_model->addAppointment(dialog.appointment()));
+        else if (appointment.kind == Appointment::Kind::Pattern)
+            changeSeries(dialog.appointment());
         else
             m_model->changeAppointment(dialog.appointment());
     });
+}
+
+void SchedulerView::changeSeries(const Appointment &changed)
+{
+    const int row = m_model->rowOf(changed.id);
+    if (row < 0)
+        return;
+    const Appointment &before = m_model->appointment(row);
+    const bool sameOccurrences = before.kind == changed.kind && before.recurrenceInfo == changed.recurrenceInfo
+                                 && before.start == changed.start;
+    if (sameOccurrences) {
+        m_model->changeAppointment(changed);
+        return;
+    }
+    // The rows of changed and deleted occurrences name theirs by number; the
+    // numbers follow their dates into the new pattern. Those whose date it no
+    // longer gives go, but only once the user agreed.
+    const SeriesOccurrences::Renumbering renumbered = SeriesOccurrences::renumber(before, changed, m_model->appointments());
+    if (!renumbered.lost.isEmpty()
+        && MessageBox::question(this, SchedulerTexts::text(u"scxConfirmLostExceptions"_s)) != MessageBox::Answer::Yes)
+        return;
+    QList<qint64> dropped;
+    for (const Appointment &a : renumbered.lost)
+        dropped.append(a.id);
+    m_model->changeSeries(QList<Appointment>{changed} + renumbered.kept, dropped);
 }
 
 void SchedulerView::removeShown(const Appointment &a)
@@ -1292,7 +1338,7 @@ void SchedulerView::deleteAppointment(qint64 id)
     if (row < 0)
         return;
     const Appointment a = m_model->appointment(row);
-    if (!inSeries(a) || (a.kind == Appointment::Kind::Pattern && m_selectedOccurrence.recurrenceIndex < 0)) {
+    if (!isSeriesOccurrence(a)) {
         Guard::run(this, [&] { removeShown(a); });
     } else {
         const auto choice = OccurrenceChoiceDialog::ask(OccurrenceChoiceDialog::Purpose::Delete, this);

@@ -86,6 +86,13 @@ public:
     // The selected occurrence of a series; recurrenceIndex -1 for a single appointment.
     const Occurrence &selectedOccurrence() const { return m_selectedOccurrence; }
 
+    // Whether the occurrence of `id` starting at `occurrenceStart` is the
+    // selected one: of a series, only the occurrence picked is.
+    bool isSelected(qint64 id, const QDateTime &occurrenceStart) const;
+    // The day the user is on: that of the selected appointment or cell when
+    // it is among the selected days, otherwise the first selected day.
+    QDate chosenDay() const;
+
     // The year view shows the whole year, or the half-year or quarter of the first selected day.
     int yearMonths() const { return m_yearMonths; }
     void setYearMonths(int months); // 12, 6 or 3
@@ -157,6 +164,7 @@ private:
         QPoint origin;
         bool moved = false;
         Appointment appointment;
+        bool wholeDays = false; // drawn in the all-day band or a day cell: it moves by days only
         Hit pressed;
         QDateTime start;
         QDateTime finish;
@@ -196,8 +204,13 @@ private:
     void dropTyping();
     Appointment newAppointmentAtCell(bool allDay) const;
     void showDialog(Appointment appointment, bool isNew, bool recurrenceFirst = false);
+    // Whether `a`, as selected, is one occurrence of a series (opening or
+    // deleting it asks whether the occurrence or the series is meant).
+    bool isSeriesOccurrence(const Appointment &a) const;
     // The row a series' occurrence is written as when it alone changes.
     Appointment occurrenceRow(const Appointment &pattern) const;
+    // Writes a series as edited, with the rows of its changed and deleted occurrences.
+    void changeSeries(const Appointment &changed);
     // Deletes what `a` stands for: a single appointment, a whole series, or
     // one occurrence of a series (kept as a removed-occurrence row).
     void removeShown(const Appointment &a);
@@ -221,6 +234,7 @@ private:
 
     QScrollBar *m_scroll;
     QLineEdit *m_editor = nullptr;
+    Appointment m_typingInto; // what the inline editor's text is the subject of
     Drag m_drag;
 
     // Laid out by relayout().

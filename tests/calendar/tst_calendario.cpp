@@ -4,6 +4,8 @@
 #include "components/calendar/MonthCalendar.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
+#include "components/Errors.h"
+#include "components/scheduler/AppointmentDialog.h"
 #include "components/scheduler/OccurrenceChoiceDialog.h"
 #include "components/scheduler/ReminderWindow.h"
 #include "components/scheduler/Scheduler.h"
@@ -12,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QStringDecoder>
@@ -214,6 +217,30 @@ private Q_SLOTS:
         press(u"Giorni"_s);
         QCOMPARE(view()->selectedDays(), QList<QDate>{QDate(2027, 1, 5)});
         QCOMPARE(scheduler->navigatorMonth(0)->selectedDates(), QList<QDate>{QDate(2027, 1, 5)});
+    }
+
+    // The day clicked in the month view, or the day of the appointment
+    // picked there, is the one "Giorni" and "Settimana" show.
+    void dayAndWeekShowTheDayChosenInTheMonth()
+    {
+        press(u"Mese"_s);
+        QTest::mouseClick(view(), Qt::LeftButton, {}, view()->dayRect(QDate(2026, 12, 22)).center());
+        press(u"Giorni"_s);
+        QCOMPARE(view()->selectedDays(), QList<QDate>{QDate(2026, 12, 22)});
+
+        press(u"Mese"_s);
+        QTest::mouseClick(view(), Qt::LeftButton, {}, view()->dayRect(QDate(2027, 1, 2)).center());
+        press(u"Settimana"_s);
+        QCOMPARE(view()->firstShownDay(), QDate(2026, 12, 28));
+
+        writeEvents(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "
+                    "(0, '2027-01-13T09:00:00', '2027-01-13T10:00:00', 0, 'Banca', 2, 0)"_s);
+        press(u"Mese"_s);
+        const qint64 banca = m_window->modello()->appointments().first().id;
+        QTest::mouseClick(view(), Qt::LeftButton, {}, centreOf(banca));
+        QCOMPARE(view()->selectedAppointment(), banca);
+        press(u"Giorni"_s);
+        QCOMPARE(view()->selectedDays(), QList<QDate>{QDate(2027, 1, 13)});
     }
 
     void weekViewShowsTheWeekOfTheFirstDay()
@@ -486,19 +513,160 @@ private Q_SLOTS:
         QCOMPARE(MessageBox::takeShown(), {});
     }
 
-    // A rule no calendar can read shows the appointment once, and the
-    // stored text is never rewritten.
-    void unreadableRuleShowsOnce()
+    // Series Monday/Wednesday x5 from the 14th with 21/12 moved to 12:00 and
+    // 23/12 deleted, opened as a whole from its first occurrence; `change`
+    // edits it in its dialog and saves.
+    qint64 openSeriesWithExceptions(const std::function<void(AppointmentDialog *)> &change)
     {
         writeEvents(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor, RecurrenceInfo) "
-                    "VALUES (1, '2026-12-16T11:00:00', '2026-12-16T12:00:00', 0, 'Strano', 2, 0, 'RRULE:FREQ=MAI')"_s);
+                    "VALUES (1, '2026-12-14T09:00:00', '2026-12-14T10:00:00', 0, 'Corso', 2, 0, "
+                    "'RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO,WE;COUNT=5')"_s);
+        const qint64 id = m_window->modello()->appointments().first().id;
+        writeEvents(u"INSERT INTO Events (Type, ParentID, RecurrenceIndex, Start, Finish, Options, Caption, State, "
+                    "LabelColor) VALUES (3, %1, 2, '2026-12-21T12:00:00', '2026-12-21T13:00:00', 0, 'Corso', 2, 0), "
+                    "(2, %1, 3, '2026-12-23T09:00:00', '2026-12-23T10:00:00', 0, 'Corso', 2, 0)"_s.arg(id));
+        press(u"Mese"_s);
+        view()->selectAppointment(id, at(QDate(2026, 12, 14), 9));
+        OccurrenceChoiceDialog::setNextAnswers({OccurrenceChoiceDialog::Choice::Series});
+        QTimer::singleShot(0, this, [change] {
+            auto *dialog = qobject_cast<AppointmentDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            change(dialog);
+            dialog->save();
+        });
+        view()->openAppointment(id);
+        return id;
+    }
+
+    static void setRule(AppointmentDialog *dialog, int weekDays)
+    {
+        RecurrencePattern pattern;
+        pattern.weekDays = weekDays;
+        pattern.end = RecurrencePattern::End::AfterCount;
+        pattern.count = 5;
+        dialog->setRecurrence(pattern, at(QDate(2026, 12, 14), 9), at(QDate(2026, 12, 14), 10));
+    }
+
+    // A series' new pattern keeps its moved and deleted occurrences on their
+    // dates, under the numbers those dates now have.
+    void changedPatternKeepsExceptionsOnTheirDates()
+    {
+        using P = RecurrencePattern;
+        const qint64 id = openSeriesWithExceptions(
+            [](AppointmentDialog *d) { setRule(d, P::weekDayBit(1) | P::weekDayBit(3) | P::weekDayBit(5)); });
+        const QString parent = QString::number(id);
+        QCOMPARE(storedRows(), (QStringList{u"1|||2026-12-14T09:00:00"_s, u"3|%1|3|2026-12-21T12:00:00"_s.arg(parent),
+                                            u"2|%1|4|2026-12-23T09:00:00"_s.arg(parent)}));
+        QCOMPARE(shownStarts(u"Corso"_s),
+                 (QList<QDateTime>{at(QDate(2026, 12, 14), 9), at(QDate(2026, 12, 16), 9), at(QDate(2026, 12, 18), 9),
+                                   at(QDate(2026, 12, 21), 12)}));
+        QCOMPARE(MessageBox::takeShown(), {});
+    }
+
+    // A pattern that no longer gives an exception's date asks first; no
+    // keeps everything as it was, yes drops it with the change.
+    void changedPatternAsksBeforeDroppingExceptions()
+    {
+        using P = RecurrencePattern;
+        MessageBox::setNextAnswers({MessageBox::Answer::No});
+        const qint64 id = openSeriesWithExceptions([](AppointmentDialog *d) { setRule(d, P::weekDayBit(1)); });
+        const QString parent = QString::number(id);
+        const QStringList before{u"1|||2026-12-14T09:00:00"_s, u"3|%1|2|2026-12-21T12:00:00"_s.arg(parent),
+                                 u"2|%1|3|2026-12-23T09:00:00"_s.arg(parent)};
+        QCOMPARE(storedRows(), before);
+        QCOMPARE(MessageBox::takeShown().value(0).text,
+                 u"Any exceptions associated with this recurring event will be lost. Is this OK?"_s);
+
+        MessageBox::setNextAnswers({MessageBox::Answer::Yes});
+        view()->selectAppointment(id, at(QDate(2026, 12, 14), 9));
+        OccurrenceChoiceDialog::setNextAnswers({OccurrenceChoiceDialog::Choice::Series});
+        QTimer::singleShot(0, this, [] {
+            auto *dialog = qobject_cast<AppointmentDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            setRule(dialog, P::weekDayBit(1));
+            dialog->save();
+        });
+        view()->openAppointment(id);
+        QCOMPARE(storedRows(), (QStringList{u"1|||2026-12-14T09:00:00"_s, u"3|%1|1|2026-12-21T12:00:00"_s.arg(parent)}));
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+    }
+
+    // In the all-day band a drag moves whole days, whatever its height.
+    void allDayBandDragMovesWholeDays_data()
+    {
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("all-day") << u"(0, '2026-12-16T00:00:00', '2026-12-17T00:00:00', 1, 'Ferie', 2, 0)"_s
+                                 << u"Ferie|2026-12-17T00:00:00|2026-12-18T00:00:00|"_s;
+        QTest::newRow("over two days") << u"(0, '2026-12-16T10:00:00', '2026-12-17T12:00:00', 0, 'Fiera', 2, 0)"_s
+                                       << u"Fiera|2026-12-17T10:00:00|2026-12-18T12:00:00|"_s;
+    }
+
+    void allDayBandDragMovesWholeDays()
+    {
+        QFETCH(QString, values);
+        QFETCH(QString, expected);
+        writeEvents(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "_s + values);
+        press(u"Settimana"_s);
+        const qint64 id = m_window->modello()->appointments().first().id;
+        const QRect box = view()->items().at(view()->itemOf(id)).rect;
+        const int column = view()->columns().at(1).left - view()->columns().at(0).left;
+        const int row = view()->timeCellRect(at(Today, 10)).height();
+        const QPoint from(box.left() + column / 2, box.center().y());
+        drag(view(), from, from + QPoint(column, row));
+        QCOMPARE(storedEvents(), QStringList{expected});
+    }
+
+    // A subject typed into a cell stops at what the archive takes, as the
+    // dialog's does; a text too long is refused by the name the user knows.
+    void longSubjectTypedIntoACell()
+    {
+        press(u"Giorni"_s);
+        view()->selectTimeCell(at(Today, 10));
+        view()->setFocus();
+        QTest::keyClick(view(), 'L');
+        QTest::keyClicks(view()->inlineEditor(), QString(299, u'x'));
+        QTest::keyClick(view()->inlineEditor(), Qt::Key_Return);
+        QCOMPARE(MessageBox::takeShown(), {});
+        QCOMPARE(storedEvents(), QStringList{u"L%1|2026-12-16T10:00:00|2026-12-16T10:30:00|"_s.arg(QString(254, u'x'))});
+
+        Appointment longer = m_window->modello()->appointments().first();
+        longer.caption = QString(300, u'y');
+        try {
+            m_window->modello()->changeAppointment(longer);
+            QFAIL("a caption of 300 characters was written");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), u"Il testo di «Oggetto» è troppo lungo: 300 caratteri, al massimo 255."_s);
+        }
+    }
+
+    // A rule no calendar can read shows the appointment once, and the
+    // stored text is never rewritten.
+    void unreadableRuleShowsOnce_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("unknown frequency") << u"RRULE:FREQ=MAI"_s;
+        QTest::newRow("end date no calendar has") << u"RRULE:FREQ=DAILY;UNTIL=20270231T235959"_s;
+        QTest::newRow("interval out of range") << u"RRULE:FREQ=DAILY;INTERVAL=65537"_s;
+    }
+
+    void unreadableRuleShowsOnce()
+    {
+        QFETCH(QString, rule);
+        QSqlQuery q(m_archive->data->Connessione->database());
+        q.prepare(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor, RecurrenceInfo) "
+                  "VALUES (1, '2026-12-16T11:00:00', '2026-12-16T12:00:00', 0, 'Strano', 2, 0, :rule)"_s);
+        q.bindValue(u":rule"_s, rule);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        menuItem(u"Refresh dati"_s)->trigger();
         press(u"Settimana"_s);
         QCOMPARE(shownStarts(u"Strano"_s), QList<QDateTime>{at(Today, 11)});
         const qint64 id = m_window->modello()->appointments().first().id;
         view()->setAppointmentLabel(id, 3);
-        QSqlQuery q(m_archive->data->Connessione->database());
-        QVERIFY(q.exec(u"SELECT RecurrenceInfo FROM Events"_s) && q.next());
-        QCOMPARE(q.value(0).toString(), u"RRULE:FREQ=MAI"_s);
+        drag(view(), centreOf(id), centreOf(id) + QPoint(0, view()->timeCellRect(at(Today, 10)).height()));
+        QVERIFY(q.exec(u"SELECT RecurrenceInfo, Start FROM Events"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), rule);
+        QCOMPARE(q.value(1).toDateTime(), at(Today, 11, 30));
     }
 
     // A due reminder shows (also with the calendar hidden); dismissed, it is
@@ -561,6 +729,7 @@ private Q_SLOTS:
         QAction *text = menuItem(u"Text"_s);
         QVERIFY(text && text->isEnabled());
         text->trigger();
+        QCOMPARE(FileDialog::lastSelectedFilter(), u"Testo (*.txt)"_s);
         FileDialog::setTestMode(false);
         QCOMPARE(MessageBox::takeShown(), {});
         QVERIFY(!QFile::exists(m_archive->file(u"Organizer"_s)));
@@ -582,6 +751,7 @@ private Q_SLOTS:
         FileDialog::setNextFileName(m_archive->file(u"Organizer"_s));
         MessageBox::setNextAnswers({MessageBox::Answer::No});
         menuItem(u"Excel"_s)->trigger();
+        QCOMPARE(FileDialog::lastSelectedFilter(), u"Excel (*.xls)"_s);
         menuItem(u"Text"_s)->trigger();
         FileDialog::setTestMode(false);
         QVERIFY(QFile::exists(m_archive->file(u"Organizer.xls"_s)));

@@ -1,5 +1,6 @@
 #include "SchedulerTimes.h"
 #include "components/scheduler/Recurrence.h"
+#include "components/scheduler/SeriesOccurrences.h"
 
 #include <QTest>
 
@@ -199,6 +200,12 @@ private Q_SLOTS:
         QTest::newRow("bad removed date") << u"RRULE:FREQ=DAILY\r\nEXDATE:domani"_s;
         QTest::newRow("foreign line") << u"RRULE:FREQ=DAILY\r\nDTSTART:20270101T090000"_s;
         QTest::newRow("removed dates only") << u"EXDATE:20270101T090000"_s;
+        QTest::newRow("end date no calendar has") << u"RRULE:FREQ=DAILY;UNTIL=20270231T235959"_s;
+        QTest::newRow("end date at an impossible hour") << u"RRULE:FREQ=DAILY;UNTIL=20270228T255959"_s;
+        QTest::newRow("end date not a date") << u"RRULE:FREQ=DAILY;UNTIL=domani"_s;
+        QTest::newRow("interval wrapping to 1") << u"RRULE:FREQ=WEEKLY;INTERVAL=65537"_s;
+        QTest::newRow("interval zero") << u"RRULE:FREQ=WEEKLY;INTERVAL=0"_s;
+        QTest::newRow("count beyond an int") << u"RRULE:FREQ=DAILY;COUNT=4294967297"_s;
     }
 
     void unreadableRuleShowsAsSingle()
@@ -209,11 +216,12 @@ private Q_SLOTS:
         QVERIFY(!Recurrence::fromInfo(info, pattern.start));
 
         const QList<Appointment> shown =
-            Recurrence::expand({pattern}, at("2027-01-01T00:00"), at("2027-12-31T00:00"));
+            SeriesOccurrences::expand({pattern}, at("2027-01-01T00:00"), at("2027-12-31T00:00"));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].start, pattern.start);
         QCOMPARE(shown[0].recurrenceInfo, info);
         QCOMPARE(shown[0].kind, Appointment::Kind::Pattern);
+        QCOMPARE(shown[0].recurrenceIndex, -1);
     }
 
     // Changed and removed occurrences kept as rows of their own replace the
@@ -232,7 +240,7 @@ private Q_SLOTS:
         const Appointment single = appointment(9, Appointment::Kind::Single, "2027-03-04T11:00", "2027-03-04T12:00");
         const Appointment elsewhere = appointment(10, Appointment::Kind::Single, "2027-04-01T11:00", "2027-04-01T12:00");
 
-        const QList<Appointment> shown = Recurrence::expand({daily, changed, removed, single, elsewhere},
+        const QList<Appointment> shown = SeriesOccurrences::expand({daily, changed, removed, single, elsewhere},
                                                             at("2027-03-02T00:00"), at("2027-03-05T00:00"));
         QStringList seen;
         for (const Appointment &a : shown)
@@ -241,18 +249,89 @@ private Q_SLOTS:
         QCOMPARE(seen, (QStringList{u"5/3@04 09:00"_s, u"6/1@03 15:00"_s, u"9/-1@04 11:00"_s}));
     }
 
-    void nextOccurrenceSkipsRemovedAndEnds()
+    // The next occurrence a series still has: removed dates and occurrences
+    // with a row of their own (changed or deleted alone) are no longer its.
+    void firstAfterSkipsRemovedAndOwnRowsAndEnds()
     {
-        const P pattern{.frequency = P::Frequency::Daily, .end = P::End::AfterCount, .count = 3,
-                        .removed = {at("2027-03-02T09:00")}};
-        const QDateTime start = at("2027-03-01T09:00");
-        const QDateTime finish = at("2027-03-01T09:30");
-        const std::optional<SeriesOccurrence> next = Recurrence::nextOccurrence(pattern, start, finish, start);
+        Appointment daily = appointment(5, Appointment::Kind::Pattern, "2027-03-01T09:00", "2027-03-01T09:30");
+        daily.recurrenceInfo = u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=5\r\nEXDATE:20270302T090000"_s;
+        Appointment changed = appointment(6, Appointment::Kind::ChangedOccurrence, "2027-03-03T15:00", "2027-03-03T16:00");
+        changed.parentId = 5;
+        changed.recurrenceIndex = 2;
+        Appointment removed = appointment(8, Appointment::Kind::RemovedOccurrence, "2027-03-04T09:00", "2027-03-04T09:30");
+        removed.parentId = 5;
+        removed.recurrenceIndex = 3;
+        const QList<Appointment> stored{daily, changed, removed};
+
+        const std::optional<SeriesOccurrence> next = SeriesOccurrences::firstAfter(daily, stored, daily.start);
         QVERIFY(next);
-        QCOMPARE(next->index, 2);
-        QCOMPARE(next->start, at("2027-03-03T09:00"));
-        QCOMPARE(next->finish, at("2027-03-03T09:30"));
-        QVERIFY(!Recurrence::nextOccurrence(pattern, start, finish, next->start));
+        QCOMPARE(next->index, 4);
+        QCOMPARE(next->start, at("2027-03-05T09:00"));
+        QCOMPARE(next->finish, at("2027-03-05T09:30"));
+        QVERIFY(!SeriesOccurrences::firstAfter(daily, stored, next->start));
+        QCOMPARE(described(*SeriesOccurrences::between(daily, stored, at("2027-03-01T00:00"), at("2027-04-01T00:00"))),
+                 (QStringList{u"0@2027-03-01T09:00"_s, u"4@2027-03-05T09:00"_s}));
+        QVERIFY(!SeriesOccurrences::between(changed, stored, at("2027-03-01T00:00"), at("2027-04-01T00:00")));
+    }
+
+    // A series whose pattern or start changes keeps each changed or deleted
+    // occurrence on its date, under the number that date now has; an
+    // occurrence whose date the new pattern no longer gives is lost.
+    void renumberKeepsExceptionsOnTheirDates_data()
+    {
+        QTest::addColumn<QString>("newInfo");
+        QTest::addColumn<QDateTime>("newStart");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QList<qint64>>("lost");
+
+        // Monday/Wednesday x5 from Mon 14/12: 14, 16, 21, 23, 28; the row of
+        // 21/12 (index 2, moved) and of 23/12 (index 3, deleted).
+        QTest::newRow("Friday added") << u"RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO,WE,FR;COUNT=5"_s
+                                      << at("2026-12-14T09:00")
+                                      << QStringList{u"6:3"_s, u"7:4"_s} << QList<qint64>{};
+        QTest::newRow("later in the day") << u"RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO,WE;COUNT=5"_s
+                                          << at("2026-12-14T11:00")
+                                          << QStringList{u"6:2"_s, u"7:3"_s} << QList<qint64>{};
+        QTest::newRow("Wednesday dropped") << u"RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;COUNT=5"_s
+                                           << at("2026-12-14T09:00") << QStringList{u"6:1"_s} << QList<qint64>{7};
+        QTest::newRow("ends before them") << u"RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO,WE;COUNT=2"_s
+                                          << at("2026-12-14T09:00") << QStringList{} << QList<qint64>{6, 7};
+        QTest::newRow("rule no longer readable") << u"RRULE:FREQ=HOURLY"_s << at("2026-12-14T09:00")
+                                                 << QStringList{} << QList<qint64>{6, 7};
+    }
+
+    void renumberKeepsExceptionsOnTheirDates()
+    {
+        QFETCH(QString, newInfo);
+        QFETCH(QDateTime, newStart);
+        QFETCH(QStringList, kept);
+        QFETCH(QList<qint64>, lost);
+
+        Appointment before = appointment(5, Appointment::Kind::Pattern, "2026-12-14T09:00", "2026-12-14T10:00");
+        before.recurrenceInfo = u"RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO,WE;COUNT=5"_s;
+        Appointment moved = appointment(6, Appointment::Kind::ChangedOccurrence, "2026-12-21T12:00", "2026-12-21T13:00");
+        moved.parentId = 5;
+        moved.recurrenceIndex = 2;
+        Appointment deleted = appointment(7, Appointment::Kind::RemovedOccurrence, "2026-12-23T09:00", "2026-12-23T10:00");
+        deleted.parentId = 5;
+        deleted.recurrenceIndex = 3;
+        const Appointment other = appointment(9, Appointment::Kind::Single, "2026-12-15T09:00", "2026-12-15T10:00");
+        Appointment after = before;
+        after.recurrenceInfo = newInfo;
+        after.finish = newStart.addSecs(before.start.secsTo(before.finish));
+        after.start = newStart;
+
+        const SeriesOccurrences::Renumbering result = SeriesOccurrences::renumber(before, after, {before, moved, deleted, other});
+        QStringList keptSeen;
+        for (const Appointment &a : result.kept)
+            keptSeen << u"%1:%2"_s.arg(a.id).arg(a.recurrenceIndex);
+        QList<qint64> lostSeen;
+        for (const Appointment &a : result.lost)
+            lostSeen << a.id;
+        QCOMPARE(keptSeen, kept);
+        QCOMPARE(lostSeen, lost);
+        for (const Appointment &a : result.kept)
+            QCOMPARE(a.start, a.id == 6 ? moved.start : deleted.start);
     }
 };
 

@@ -113,6 +113,32 @@ private Q_SLOTS:
         QVERIFY(dialog.pattern() == expected);
     }
 
+    // The chosen kind of pattern stays chosen when its button is clicked
+    // again, and what is given back is what shows.
+    void clickingTheChosenKindKeepsIt_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("frequency");
+        QTest::newRow("daily") << u"radioDaily"_s << int(P::Frequency::Daily);
+        QTest::newRow("weekly") << u"radioWeekly"_s << int(P::Frequency::Weekly);
+        QTest::newRow("monthly") << u"radioMonthly"_s << int(P::Frequency::Monthly);
+        QTest::newRow("yearly") << u"radioYearly"_s << int(P::Frequency::Yearly);
+    }
+
+    void clickingTheChosenKindKeepsIt()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, frequency);
+        RecurrenceDialog dialog;
+        dialog.setPattern(P{.frequency = P::Frequency(frequency), .weekDays = P::weekDayBit(1)},
+                          at("2026-12-14T09:00"), at("2026-12-14T10:00"));
+        dialog.show();
+        auto *radio = dialog.findChild<QAbstractButton *>(button);
+        QTest::mouseClick(radio, Qt::LeftButton);
+        QVERIFY(radio->isChecked());
+        QCOMPARE(int(dialog.pattern().frequency), frequency);
+    }
+
     // The duration list follows the times, with a length of the user's own
     // shown as such; picking a length moves the end, past midnight and by days too.
     void durationFollowsTheTimes()

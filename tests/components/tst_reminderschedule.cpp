@@ -137,6 +137,38 @@ private Q_SLOTS:
         QCOMPARE(described(schedule.due(at("2027-03-03T13:50"))), (QStringList{u"1@01 09:00"_s, u"6@03 14:00"_s}));
     }
 
+    // The next occurrence deleted or moved alone (a row of its own, with its
+    // own reminder): dismissing today's moves on past it, so today's does not
+    // come back at the next check.
+    void dismissedSkipsOccurrencesWithARowOfTheirOwn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("deleted") << int(Appointment::Kind::RemovedOccurrence);
+        QTest::newRow("moved") << int(Appointment::Kind::ChangedOccurrence);
+    }
+
+    void dismissedSkipsOccurrencesWithARowOfTheirOwn()
+    {
+        QFETCH(int, kind);
+        Appointment own = reminded(6, "2027-03-02T15:00");
+        own.kind = Appointment::Kind(kind);
+        own.parentId = 1;
+        own.recurrenceIndex = 1;
+        own.setOption(Appointment::ReminderOn, false);
+        QList<Appointment> stored{series(1, "2027-03-01T09:00", u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=5"_s), own};
+        ReminderSchedule schedule(stored);
+        const DueReminder today = schedule.due(at("2027-03-01T08:50")).value(0);
+        QCOMPARE(today.appointment.recurrenceIndex, 0);
+        const Appointment written = schedule.dismiss(today);
+        QCOMPARE(written.reminderDate, at("2027-03-03T08:45"));
+
+        writeBack(stored, written);
+        const ReminderSchedule restarted(stored);
+        for (const char *tick : {"2027-03-01T08:51", "2027-03-02T08:45", "2027-03-02T14:50"})
+            QVERIFY2(restarted.due(at(tick)).isEmpty(), tick);
+        QCOMPARE(described(restarted.due(at("2027-03-03T08:45"))), QStringList{u"1@03 09:00"_s});
+    }
+
     void lastOccurrenceDismissedTurnsReminderOff()
     {
         ReminderSchedule schedule({series(1, "2027-03-01T09:00", u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=2"_s)});

@@ -10,12 +10,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +56,15 @@ private:
 QDateTime at(int day, int hour, int minute = 0)
 {
     return QDateTime(QDate(2026, 12, day), QTime(hour, minute));
+}
+
+// Accepts the next modal dialog as its OK button would, once it shows.
+void acceptNextDialog()
+{
+    QTimer::singleShot(0, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
 }
 
 Appointment appointment(const QString &caption, const QDateTime &start, const QDateTime &finish, int options = 0)
@@ -219,6 +230,86 @@ private Q_SLOTS:
         occurrence.kind = Appointment::Kind::ChangedOccurrence;
         AppointmentDialog ofSeries(occurrence, false, {});
         QVERIFY(!ofSeries.findChild<QPushButton *>(u"RecurrenceButton"_s)->isEnabled());
+    }
+
+    // An all-day appointment keeps its days through the recurrence dialog.
+    void allDayKeepsItsDaysThroughRecurrence_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("finish");
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("Monday, weekly") << at(14, 0) << at(15, 0) << u"RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO"_s;
+        QTest::newRow("two days, weekly") << at(14, 0) << at(16, 0) << u"RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO"_s;
+        QTest::newRow("29 February, yearly")
+            << QDateTime(QDate(2028, 2, 29), QTime(0, 0)) << QDateTime(QDate(2028, 3, 1), QTime(0, 0))
+            << u"RRULE:FREQ=YEARLY;INTERVAL=1;BYMONTH=2;BYMONTHDAY=28,29;BYSETPOS=-1"_s;
+    }
+
+    void allDayKeepsItsDaysThroughRecurrence()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, finish);
+        QFETCH(QString, rule);
+        Appointment market = appointment(u"Mercato"_s, start, finish, Appointment::AllDay);
+        if (rule.contains(u"YEARLY"_s)) {
+            market.kind = Appointment::Kind::Pattern;
+            market.recurrenceInfo = rule;
+        }
+        AppointmentDialog dialog(market, true, {});
+        acceptNextDialog();
+        QVERIFY(dialog.editRecurrence());
+        const Appointment a = dialog.appointment();
+        QCOMPARE(a.recurrenceInfo, rule);
+        QCOMPARE(a.start, start);
+        QCOMPARE(a.finish, finish);
+        QVERIFY(a.isAllDay());
+    }
+
+    // An occurrence opened alone is not in conflict with its own series; it
+    // is with another appointment. The notice keeps the fields where they are.
+    void occurrenceOpenedAloneConflictsOnlyWithOthers()
+    {
+        MemorySchedulerStorage storage;
+        Appointment weekly = appointment(u"Palestra"_s, at(14, 9), at(14, 10));
+        weekly.id = 10;
+        weekly.kind = Appointment::Kind::Pattern;
+        weekly.recurrenceInfo = u"RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO,WE"_s;
+        Appointment dentist = appointment(u"Dentista"_s, at(21, 9, 30), at(21, 10, 30));
+        dentist.id = 11;
+        storage.setContents({weekly, dentist});
+        SchedulerModel model(&storage);
+
+        Appointment occurrence = weekly;
+        occurrence.id = 0;
+        occurrence.parentId = 10;
+        occurrence.kind = Appointment::Kind::ChangedOccurrence;
+        occurrence.recurrenceInfo.clear();
+        occurrence.recurrenceIndex = 1;
+        occurrence.start = at(16, 9);
+        occurrence.finish = at(16, 10);
+        QVERIFY(!model.overlapsAnother(occurrence));
+        occurrence.start = at(16, 9, 30); // moved, still over its own place only
+        occurrence.finish = at(16, 10, 30);
+        QVERIFY(!model.overlapsAnother(occurrence));
+        occurrence.recurrenceIndex = 2; // 21/12, where the dentist is
+        occurrence.start = at(21, 9);
+        occurrence.finish = at(21, 10);
+        QVERIFY(model.overlapsAnother(occurrence));
+        occurrence.recurrenceIndex = 1; // moved onto the series' next occurrence
+        occurrence.start = at(14, 9);
+        occurrence.finish = at(14, 10);
+        QVERIFY(model.overlapsAnother(occurrence));
+
+        AppointmentDialog dialog(appointment(u"Riunione"_s, at(16, 10), at(16, 11)), false, {});
+        dialog.resize(560, 400);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *subject = dialog.findChild<QLineEdit *>();
+        const QPoint before = subject->mapTo(&dialog, QPoint(0, 0));
+        dialog.setConflictCheck([](const Appointment &) { return true; });
+        QVERIFY(dialog.showsConflict());
+        QCoreApplication::processEvents();
+        QCOMPARE(subject->mapTo(&dialog, QPoint(0, 0)), before);
     }
 
     void overlaps_data()
@@ -401,6 +492,91 @@ private Q_SLOTS:
         QCOMPARE(view.cellStart(), at(16, 14, 30));
         dentist->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(view.selectedAppointment(), 7);
+    }
+
+    // Of a series, a screen reader hears as selected only the occurrence
+    // picked, as the view draws it.
+    void accessibleSelectionIsTheOccurrencePicked()
+    {
+        MemorySchedulerStorage storage;
+        Appointment daily = appointment(u"Palestra"_s, at(14, 9), at(14, 10));
+        daily.id = 4;
+        daily.kind = Appointment::Kind::Pattern;
+        daily.recurrenceInfo = u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=3"_s;
+        storage.setContents({daily});
+        SchedulerModel model(&storage);
+        SchedulerView view;
+        view.resize(800, 500);
+        view.setModel(&model);
+        view.setKind(SchedulerView::Kind::Week);
+        view.selectAppointment(4, at(15, 9));
+        QAccessibleInterface *surface = QAccessible::queryAccessibleInterface(&view);
+        QList<int> selected;
+        int occurrences = 0;
+        for (int i = 0; i < surface->childCount(); ++i) {
+            QAccessibleInterface *child = surface->child(i);
+            if (child->text(QAccessible::Name) != u"Palestra"_s)
+                continue;
+            ++occurrences;
+            if (child->state().selected)
+                selected << i;
+        }
+        QCOMPARE(occurrences, 3);
+        QCOMPARE(selected, QList<int>{view.itemOf(4, at(15, 9))});
+    }
+
+    // An appointment of a minute just before another, or of a quarter of an
+    // hour, is drawn a line high beside its neighbour, where it can be seen
+    // and clicked.
+    void shortAppointmentsStayVisible()
+    {
+        MemorySchedulerStorage storage;
+        storage.setContents({appointment(u"Telefonata"_s, at(16, 8, 29), at(16, 8, 30)),
+                             appointment(u"Riunione"_s, at(16, 8, 30), at(16, 9, 30)),
+                             appointment(u"Caffè"_s, at(16, 11), at(16, 11, 15))});
+        SchedulerModel model(&storage);
+        SchedulerView view;
+        view.resize(600, 500);
+        view.setModel(&model);
+        view.setSelectedDays({QDate(2026, 12, 16)});
+        view.scrollToTime(QTime(7, 0));
+        const int line = view.fontMetrics().height();
+        const QRect call = view.items().at(view.itemOf(1)).rect;
+        const QRect meeting = view.items().at(view.itemOf(2)).rect;
+        const QRect coffee = view.items().at(view.itemOf(3)).rect;
+        QVERIFY(!call.intersects(meeting));
+        for (const QRect &box : {call, coffee})
+            QVERIFY2(box.height() >= line, qPrintable(QString::number(box.height())));
+        QCOMPARE(view.hitTest(call.center()).item, view.itemOf(1));
+        QCOMPARE(view.hitTest(meeting.center()).item, view.itemOf(2));
+        QVERIFY(coffee.width() > meeting.width() * 3 / 2);
+    }
+
+    // A cell's text the store refuses stays in the cell's editor, to be
+    // saved once the store takes it.
+    void refusedTypingKeepsTheText()
+    {
+        RefusingStorage storage;
+        SchedulerModel model(&storage);
+        SchedulerView view;
+        view.resize(600, 500);
+        view.setModel(&model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.selectTimeCell(at(16, 10));
+        view.beginTyping(u"Dentista"_s);
+        storage.refuse = true;
+        QTest::keyClick(view.inlineEditor(), Qt::Key_Return);
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QVERIFY(view.inlineEditor());
+        QCOMPARE(view.inlineEditor()->text(), u"Dentista"_s);
+        QCOMPARE(view.inlineEditor()->maxLength(), Appointment::MaxTextLength);
+        storage.refuse = false;
+        view.selectTimeCell(at(16, 14)); // elsewhere meanwhile: the text still belongs to its cell
+        QTest::keyClick(view.inlineEditor(), Qt::Key_Return);
+        QVERIFY(!view.inlineEditor());
+        QCOMPARE(storage.loadAppointments().value(0).caption, u"Dentista"_s);
+        QCOMPARE(storage.loadAppointments().value(0).start, at(16, 10));
     }
 
     // A new appointment starts with its reminder off and 15 minutes preset;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "components/scheduler/Appointment.h"
+#include "components/scheduler/Recurrence.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+
+#include <optional>
+
+// What a series shows: the occurrences its rule gives, less the removed ones
+// and those that have a row of their own (a changed occurrence, Type 3, or a
+// removed one, Type 2, kept as a row) - each occurrence with its original
+// start, the one its number stands for. The views, the reminders and their
+// dismissal all ask here, so they never disagree about which occurrence
+// exists. No widgets: the rows go in as read from the store.
+namespace SeriesOccurrences {
+
+// The numbers of the occurrences of the series `patternId` that have a row of
+// their own among `stored`.
+QSet<int> withOwnRow(const QList<Appointment> &stored, qint64 patternId);
+
+// The occurrences of the series `series` (a pattern row) that overlap
+// [from, to), in order; nullopt when the row is no series whose rule can be
+// read (it then shows as a single appointment).
+std::optional<QList<SeriesOccurrence>> between(const Appointment &series, const QList<Appointment> &stored,
+                                               const QDateTime &from, const QDateTime &to);
+
+// The first of those occurrences to start after `after`.
+std::optional<SeriesOccurrence> firstAfter(const Appointment &series, const QList<Appointment> &stored,
+                                           const QDateTime &after);
+
+// What the appointments `stored` (rows as read, patterns with their changed
+// and removed occurrences among them) show in [from, to): single ones as they
+// are, each occurrence of a pattern as a copy of it (same id and kind, its own
+// start, finish and recurrenceIndex), a changed occurrence in place of the one
+// it replaces, nothing for a removed one. A pattern whose rule cannot be read
+// shows once, as a single appointment, with recurrenceIndex -1.
+QList<Appointment> expand(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to);
+
+// A series whose pattern or start changes keeps each changed or removed
+// occurrence on the date it was meant for: its number is found again in the
+// new pattern by the original occurrence's date. Those whose date the new
+// pattern no longer gives are `lost`.
+struct Renumbering
+{
+    QList<Appointment> kept; // the series' own rows, each with its new number
+    QList<Appointment> lost;
+};
+Renumbering renumber(const Appointment &before, const Appointment &after, const QList<Appointment> &stored);
+
+}
