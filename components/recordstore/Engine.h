@@ -76,6 +76,15 @@ public:
     // since it was read must be refused instead of silently overwriting.
     virtual bool keepsRowVersions() const { return false; }
 
+    // A token that stays the same while nobody else changes `table`, taken
+    // before reading it; a different token later means another program
+    // (another PC, another copy) wrote meanwhile and the rows read are stale.
+    // Compared only for equality, and asked every few seconds, so it must
+    // cost next to nothing however large the table. Changes made on `db`
+    // itself need not change it. Runs on `query`; an invalid token when it
+    // failed, the reason left in the query's lastError().
+    virtual QVariant changeStamp(QSqlQuery &query, const TableDef &table) const = 0;
+
     // Appends every row of a statement without parameters to `rows`, whose
     // columns are already of `types`. False when the engine has no faster way
     // than Qt SQL's own results, which the caller then reads.

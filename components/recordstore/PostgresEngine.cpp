@@ -233,6 +233,21 @@ QString PostgresEngine::createTableSql(const TableDef &table) const
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(u", "));
 }
 
+QVariant PostgresEngine::changeStamp(QSqlQuery &query, const TableDef &table) const
+{
+    // A row's version rises by one at each change, a new row starts at 1 and
+    // keys only grow: the rows' count, the sum of their versions and the
+    // highest key together change with every insert, update and delete.
+    // The server adds up one integer per row, with no row sent over.
+    const QString versions = table.versionField.isEmpty() ? u"0"_s : u"sum(%1)"_s.arg(table.versionField);
+    // Names are our own constants, never outside text.
+    if (!query.exec(u"SELECT count(*), coalesce(%1, 0), coalesce(max(%2), 0) FROM %3"_s.arg(versions, table.keyField,
+                                                                                           table.name))
+        || !query.next())
+        return {};
+    return u"%1/%2/%3"_s.arg(query.value(0).toLongLong()).arg(query.value(1).toLongLong()).arg(query.value(2).toLongLong());
+}
+
 QStringList PostgresEngine::userTables(QSqlDatabase &db) const
 {
     QStringList tables = db.tables(QSql::Tables) + db.tables(QSql::Views);

@@ -254,6 +254,15 @@ QVariant SqliteEngine::fromStorage(FieldType type, const QVariant &stored) const
     return stored;
 }
 
+QVariant SqliteEngine::changeStamp(QSqlQuery &query, const TableDef &) const
+{
+    // SQLite counts the commits of other connections to the file, whatever
+    // table they touched: one read of a number the connection already holds.
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+        return {};
+    return query.value(0);
+}
+
 QString SqliteEngine::createTableSql(const TableDef &table) const
 {
     QStringList columns;
