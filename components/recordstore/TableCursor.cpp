@@ -234,28 +234,37 @@ bool TableCursor::changedInArchive()
 
 bool TableCursor::rereadIfChanged()
 {
-    return changedInArchive() && reread();
+    return changedInArchive() && rereadRows(true);
 }
 
 bool TableCursor::reread()
+{
+    return rereadRows(false);
+}
+
+bool TableCursor::rereadRows(bool byVersion)
 {
     requireOpen();
     if (isEditing() || m_connection->transactionDepth() > 0)
         return false;
     const QVariant stamp = takeStamp();
-    bool merged = false;
-    if (keepsVersions()) {
-        merged = mergeChangedRows();
-    } else {
-        RowStore fresh;
-        QHash<qint64, qint64> noVersions;
-        readRows(fresh, noVersions);
-        merged = mergeRows(fresh, true);
-    }
+    const bool merged = byVersion && keepsVersions() ? mergeChangedRows() : mergeWholeTable();
     if (merged)
         m_stamp = stamp;
     else
         refresh();
+    return true;
+}
+
+bool TableCursor::mergeWholeTable()
+{
+    RowStore fresh;
+    QHash<qint64, qint64> versions;
+    readRows(fresh, versions);
+    if (!mergeRows(fresh, true))
+        return false;
+    if (keepsVersions())
+        m_versions = std::move(versions);
     return true;
 }
 

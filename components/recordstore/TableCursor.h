@@ -53,12 +53,13 @@ public:
     // Reads the table again as refresh() does, but row by row: rows that did
     // not change stay untouched, the others are signalled one by one (see
     // DataSet::mergeRows), so a grid keeps its current row, selection and
-    // scroll position. Where the engine keeps row versions only the rows
-    // whose version moved are read. Never while a record is pending or a
-    // transaction is open, which a re-read would disturb: false then, with
-    // nothing read.
+    // scroll position. Never while a record is pending or a transaction is
+    // open, which a re-read would disturb: false then, with nothing read.
     bool reread();
-    // reread() when changedInArchive(); false when nothing was read.
+    // Reads again when changedInArchive(); false when nothing was read.
+    // Where the engine keeps row versions, only the rows whose version moved
+    // are read: a statement that changes rows without raising their version
+    // shows only at the next reread().
     bool rereadIfChanged();
 
 Q_SIGNALS:
@@ -84,9 +85,11 @@ private:
     // `rows`; their versions into `versions` where the engine keeps them.
     void readRows(RowStore &rows, QHash<qint64, qint64> &versions, const QString &condition = {},
                   const QVariantList &values = {});
+    bool rereadRows(bool byVersion);
     // The rows whose version moved since they were read, merged in; false
     // when they could not be merged row by row.
     bool mergeChangedRows();
+    bool mergeWholeTable();
     // Takes in the row another program changed since it was read and says
     // what changed; the user's own changes stay pending.
     Error changedElsewhere(qint64 key);

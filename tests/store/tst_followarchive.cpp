@@ -5,6 +5,7 @@
 #include "store/Schema.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -159,6 +160,25 @@ private Q_SLOTS:
         QVERIFY(t->rereadIfChanged());
         QCOMPARE(amountHere(m_deadlines[4]), Currency::fromUnits(555500));
         QCOMPARE(t->asText(Descrizione), u"Affitto"_s);
+    }
+
+    void readingAgainAtOnceTakesInEvenAChangeThatRaisedNoVersion()
+    {
+        // A statement of the program's own that writes several rows at once
+        // (the count of a series' instalments) leaves the versions alone.
+        there->data->Connessione->openDatabase();
+        QSqlQuery q(there->data->Connessione->database());
+        QVERIFY(q.prepare(u"UPDATE Movimenti SET NumScadenze = 7 WHERE TrRowId = ?"_s));
+        q.addBindValue(m_deadlines[3]);
+        QVERIFY(q.exec());
+        TableCursor *t = here->data->TabMovimenti;
+        QVERIFY(t->locate(TrRowId, m_deadlines[1]));
+        const Signals seen(t);
+        QVERIFY(t->reread());
+        QCOMPARE(t->valueAt(rowHere(m_deadlines[3]), t->fieldIndex(NumScadenze)).toLongLong(), 7);
+        QCOMPARE(seen.changed.size(), 1);
+        QCOMPARE(seen.reset.size(), 0);
+        QCOMPARE(t->asInteger(TrRowId), m_deadlines[1]);
     }
 
     void aRenamedCounterpartyShowsInTheDeadlines()
