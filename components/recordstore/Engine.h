@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <optional>
+
 #include <QSqlDatabase>
 
 class QSqlError;
@@ -76,14 +78,16 @@ public:
     // since it was read must be refused instead of silently overwriting.
     virtual bool keepsRowVersions() const { return false; }
 
-    // A token that stays the same while nobody else changes `table`, taken
-    // before reading it; a different token later means another program
-    // (another PC, another copy) wrote meanwhile and the rows read are stale.
-    // Compared only for equality, and asked every few seconds, so it must
-    // cost next to nothing however large the table. Changes made on `db`
-    // itself need not change it. Runs on `query`; an invalid token when it
-    // failed, the reason left in the query's lastError().
-    virtual QVariant changeStamp(QSqlQuery &query, const TableDef &table) const = 0;
+    // Whether another program (another PC, another copy on the same file)
+    // may have written to `table` since `stamp` was taken; `stamp` is the
+    // engine's own token, opaque to the caller. An invalid `stamp` is taken
+    // now, before the caller reads the table, and the answer is false. While
+    // the answer is false the engine may bring `stamp` up to date, so that
+    // the next question costs as little as it can: it is asked every few
+    // seconds, of tables of 100,000 rows. Changes made on the same
+    // connection need not count. Nullopt when the question failed, with the
+    // reason in the query's lastError().
+    virtual std::optional<bool> changedSince(QSqlQuery &query, const TableDef &table, QVariant &stamp) const = 0;
 
     // Appends every row of a statement without parameters to `rows`, whose
     // columns are already of `types`. False when the engine has no faster way

@@ -174,18 +174,19 @@ void TableCursor::loadRows()
     m_fields = m_table.fields;
     // Before reading: whatever is written while the rows come in counts as
     // a change still to be read.
-    m_stamp = takeStamp();
+    m_stamp = QVariant();
+    changedSince(m_stamp);
     m_versions.clear();
     readRows(m_rows, m_versions);
 }
 
-QVariant TableCursor::takeStamp()
+bool TableCursor::changedSince(QVariant &stamp)
 {
     QSqlQuery q(m_connection->openDatabase());
-    const QVariant stamp = m_connection->engine().changeStamp(q, m_table);
-    if (!stamp.isValid())
+    const std::optional<bool> changed = m_connection->engine().changedSince(q, m_table, stamp);
+    if (!changed)
         throw m_connection->statementFailed(q.lastError(), false);
-    return stamp;
+    return *changed;
 }
 
 void TableCursor::readRows(RowStore &rows, QHash<qint64, qint64> &versions, const QString &condition,
@@ -229,7 +230,7 @@ void TableCursor::readRows(RowStore &rows, QHash<qint64, qint64> &versions, cons
 
 bool TableCursor::changedInArchive()
 {
-    return isOpen() && takeStamp() != m_stamp;
+    return isOpen() && changedSince(m_stamp);
 }
 
 bool TableCursor::rereadIfChanged()
@@ -247,7 +248,8 @@ bool TableCursor::rereadRows(bool byVersion)
     requireOpen();
     if (isEditing() || m_connection->transactionDepth() > 0)
         return false;
-    const QVariant stamp = takeStamp();
+    QVariant stamp;
+    changedSince(stamp);
     const bool merged = byVersion && keepsVersions() ? mergeChangedRows() : mergeWholeTable();
     if (merged)
         m_stamp = stamp;

@@ -48,7 +48,7 @@ public:
 
     // Whether another program (another PC, another copy on the same file)
     // changed the table since the cursor read it: one cheap question to the
-    // engine (Engine::changeStamp). False while closed.
+    // engine (Engine::changedSince). False while closed.
     bool changedInArchive();
     // Reads the table again as refresh() does, but row by row: rows that did
     // not change stay untouched, the others are signalled one by one (see
@@ -80,7 +80,8 @@ private:
     QSqlQuery &preparedInsert();
     void updatePending();
     bool keepsVersions() const;
-    QVariant takeStamp();
+    // Asks the engine (see Engine::changedSince); an invalid `stamp` is taken.
+    bool changedSince(QVariant &stamp);
     // The table's rows matching `condition` (all without one), by key, into
     // `rows`; their versions into `versions` where the engine keeps them.
     void readRows(RowStore &rows, QHash<qint64, qint64> &versions, const QString &condition = {},
@@ -104,7 +105,7 @@ private:
     int m_rowBeforeAppend = -1;
     // Key -> version of each row as read, where the engine keeps versions.
     QHash<qint64, qint64> m_versions;
-    // What the engine said of the table just before it was last read.
+    // The engine's token for the table as it was last read (or found unchanged).
     QVariant m_stamp;
     // Every new record writes the same columns, so the INSERT is prepared
     // once while the cursor is open: preparing it for each row of a long

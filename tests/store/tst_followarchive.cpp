@@ -107,6 +107,10 @@ private Q_SLOTS:
     {
         TableCursor *t = here->data->TabMovimenti;
         QVERIFY(t->locate(TrRowId, m_deadlines[3]));
+        // Settled first, so the check below has seen the archive quiet.
+        t->rereadIfChanged();
+        QVERIFY(!t->changedInArchive());
+        QVERIFY(!t->changedInArchive());
 
         changeAmountThere(m_deadlines[1], 123400);
         there->addDeadline(QDate(2026, 12, 20), m_counterparty, 70000);
