@@ -22,6 +22,7 @@
 #include "components/recordstore/Query.h"
 #include "counterparties/DialogoNominativi.h"
 #include "editing/DialogoScadenza.h"
+#include "list/AggiornamentoElenco.h"
 #include "list/ComandiScadenze.h"
 #include "list/DialogoCancellaScadenze.h"
 #include "list/ElencoScadenze.h"
@@ -91,6 +92,11 @@ FinestraPrincipale::FinestraPrincipale(QWidget *parent)
 
     TimerScadenze->setObjectName(u"TimerScadenze"_s);
     connect(ControlloPeriodico, &HeldTimer::timeout, this, Guard::slot(this, &FinestraPrincipale::intervalloTrascorso));
+
+    AggiornaElenco = new QAction(this);
+    AggiornaElenco->setObjectName(u"AggiornaElenco"_s);
+    AggiornaElenco->setShortcut(QKeySequence(Qt::Key_F5));
+    addAction(AggiornaElenco);
 
     CambioGiorno = new DayChangeWatcher(this);
     connect(CambioGiorno, &DayChangeWatcher::dayChanged, this, Guard::slot(this, &FinestraPrincipale::nuovoGiorno));
@@ -301,6 +307,10 @@ void FinestraPrincipale::setDataModule(ModuloDati *data)
     ElencoScadenze::configura(Elenco, data);
     connect(Elenco, &DataGridView::focusedRecordChanged, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
     connect(Elenco, &DataGridView::doubleClicked, this, Guard::slot(this, &FinestraPrincipale::doppioClicElenco));
+    Aggiornamento = new AggiornamentoElenco(Elenco, data, this);
+    connect(AggiornaElenco, &QAction::triggered, this, Guard::slot(this, [this] { Aggiornamento->rileggi(); }));
+    // A series member may have become a single deadline, or the other way round.
+    connect(Aggiornamento, &AggiornamentoElenco::riletto, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
     scadenzaCorrenteCambiata();
 }
 
@@ -641,6 +651,8 @@ void FinestraPrincipale::aggiungiRataSerie()
 
 void FinestraPrincipale::esportaScadenze()
 {
+    if (Aggiornamento)
+        Aggiornamento->allinea();
     GridExport::run(*Elenco, this, u"EsportaScadenze"_s, u"Scadenze"_s);
 }
 
@@ -649,6 +661,8 @@ void FinestraPrincipale::stampaScadenze()
     // Without an archive there is no list to print.
     if (!archivioAperto())
         return;
+    if (Aggiornamento)
+        Aggiornamento->allinea();
     StampaScadenze::stampa(this, m_data, Elenco->conditions());
 }
 

@@ -11,6 +11,8 @@ namespace Ui {
 class FinestraPrincipale;
 }
 class ActivationTracker;
+class QAction;
+class AggiornamentoElenco;
 class DataGridView;
 class DayChangeWatcher;
 class HeldTimer;
@@ -52,6 +54,11 @@ public:
     QButtonGroup *SceltaPeriodo;
     DataGridView *Elenco;
     DayChangeWatcher *CambioGiorno;
+    // Follows what other copies of the program write to the archive; known
+    // once the data module is.
+    AggiornamentoElenco *Aggiornamento = nullptr;
+    // F5: the list read again from the archive at once.
+    QAction *AggiornaElenco;
 
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }
 

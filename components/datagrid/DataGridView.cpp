@@ -552,6 +552,21 @@ void DataGridView::commitEditor()
     }
 }
 
+bool DataGridView::isCellEditorOpen() const
+{
+    return m_delegate->openEditor() != nullptr;
+}
+
+void DataGridView::keepingTopRow(const std::function<void()> &change)
+{
+    // Follows its row through the model's inserts and removals.
+    const QPersistentModelIndex top = m_tree->indexAt(QPoint(0, 0));
+    const int offset = top.isValid() ? m_tree->visualRect(top).top() : 0;
+    change();
+    if (top.isValid() && m_tree->visualRect(top).top() != offset)
+        m_tree->scrollTo(top, QAbstractItemView::PositionAtTop);
+}
+
 void DataGridView::dropEditor()
 {
     if (QWidget *editor = m_delegate->openEditor())

@@ -99,6 +99,12 @@ public:
     // before closing. The record stays in editing; a value that cannot be
     // read is reported and left out.
     void commitEditor();
+    bool isCellEditorOpen() const;
+
+    // Runs `change`, rows coming and going above the view included, and
+    // scrolls back so that the row that was at the top is at the top again:
+    // the rows in sight stay where the user left them.
+    void keepingTopRow(const std::function<void()> &change);
 
     // What the navigator's buttons and the grid's keys do; errors from the
     // cursor reach the caller. Deleting and editing do nothing unless

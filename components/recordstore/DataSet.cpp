@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 QList<FieldType> storedTypesOf(const QList<FieldDef> &fields)
@@ -447,6 +449,60 @@ void DataSet::refresh()
     if (m_current < 0)
         Q_EMIT currentChanged(-1);
     m_bof = m_eof = recordCount() == 0;
+}
+
+bool DataSet::mergeRows(const RowStore &fresh, bool whole, const QList<qint64> &goneKeys)
+{
+    const int key = keyFieldIndex();
+    if (key < 0 || m_useVisible || isEditing() || fresh.columnCount() != m_storedFieldCount)
+        return false;
+    QHash<qint64, int> heldRow;
+    heldRow.reserve(m_rows.rowCount());
+    for (int row = 0; row < m_rows.rowCount(); ++row)
+        heldRow.insert(m_rows.number(row, key), row);
+    std::vector<std::pair<int, int>> changed; // held row, fresh row
+    std::vector<int> came;                    // fresh rows
+    std::vector<int> gone;                    // held rows
+    std::vector<bool> stays(whole ? m_rows.rowCount() : 0, false);
+    for (int row = 0; row < fresh.rowCount(); ++row) {
+        const auto held = heldRow.constFind(fresh.number(row, key));
+        if (held == heldRow.cend()) {
+            came.push_back(row);
+            continue;
+        }
+        if (whole)
+            stays[*held] = true;
+        if (!m_rows.sameRow(*held, fresh, row))
+            changed.emplace_back(*held, row);
+    }
+    if (whole) {
+        for (int row = 0; row < int(stays.size()); ++row)
+            if (!stays[row])
+                gone.push_back(row);
+    } else {
+        for (qint64 k : goneKeys)
+            if (const auto held = heldRow.constFind(k); held != heldRow.cend())
+                gone.push_back(*held);
+        std::sort(gone.begin(), gone.end());
+    }
+    // Each removal moves every later row of every column: past a few
+    // thousand changes one reset is quicker than row by row.
+    constexpr size_t MostChangesRowByRow = 5000;
+    if (changed.size() + came.size() + gone.size() > MostChangesRowByRow)
+        return false;
+    // Changes first, while the held rows are still where the key found them.
+    for (const auto &[held, row] : changed) {
+        m_rows.setRow(held, fresh.row(row));
+        Q_EMIT rowChanged(held);
+    }
+    for (auto row = gone.rbegin(); row != gone.rend(); ++row)
+        removeRow(*row);
+    for (int row : came)
+        insertRowAtEnd(fresh.row(row));
+    if (m_current < 0 && recordCount() > 0)
+        setCurrent(0);
+    m_bof = m_eof = recordCount() == 0;
+    return true;
 }
 
 void DataSet::appendStoredRow(const QSqlQuery &query)

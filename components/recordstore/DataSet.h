@@ -134,6 +134,15 @@ protected:
     void refilter();
     void invalidateLookupCache() { m_lookupCache.clear(); }
     int insertRowAtEnd(const RecordValues &record);
+    // Brings the rows held in line with `fresh`, rows read again from the
+    // archive, matched by the key field: each row that changed, came or went
+    // is signalled alone, never with a reset, so that views keep their place
+    // and the current record stays current. `fresh` holds every row when
+    // `whole`, else only those that changed or came, and `goneKeys` the keys
+    // of the rows that went. False, with nothing changed, when it cannot go
+    // row by row (no key, a filter in force, or so many changes that one
+    // reset costs less): the caller then reads everything again.
+    bool mergeRows(const RowStore &fresh, bool whole, const QList<qint64> &goneKeys = {});
     // Adds the query's current row, its values typed by m_fields.
     void appendStoredRow(const QSqlQuery &query);
     void removeRow(int row);

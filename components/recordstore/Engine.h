@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <optional>
+
 #include <QSqlDatabase>
 
 class QSqlError;
@@ -75,6 +77,17 @@ public:
     // a server at once, and a change made on a row someone else changed
     // since it was read must be refused instead of silently overwriting.
     virtual bool keepsRowVersions() const { return false; }
+
+    // Whether another program (another PC, another copy on the same file)
+    // may have written to `table` since `stamp` was taken; `stamp` is the
+    // engine's own token, opaque to the caller. An invalid `stamp` is taken
+    // now, before the caller reads the table, and the answer is false. While
+    // the answer is false the engine may bring `stamp` up to date, so that
+    // the next question costs as little as it can: it is asked every few
+    // seconds, of tables of 100,000 rows. Changes made on the same
+    // connection need not count. Nullopt when the question failed, with the
+    // reason in the query's lastError().
+    virtual std::optional<bool> changedSince(QSqlQuery &query, const TableDef &table, QVariant &stamp) const = 0;
 
     // Appends every row of a statement without parameters to `rows`, whose
     // columns are already of `types`. False when the engine has no faster way

@@ -233,6 +233,37 @@ QString PostgresEngine::createTableSql(const TableDef &table) const
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(u", "));
 }
 
+std::optional<bool> PostgresEngine::changedSince(QSqlQuery &query, const TableDef &table, QVariant &stamp) const
+{
+    // The token: the server's snapshot (which transactions had finished) and
+    // the table's rows counted when it was taken. While the snapshot is the
+    // same, no transaction anywhere on the server has written or finished
+    // since: nothing to look at. Otherwise the rows are counted: a row's
+    // version rises by one at each change, a new row starts at 1 and keys
+    // only grow, so the count, the sum of the versions and the highest key
+    // together move with every insert, update and delete of the table. The
+    // server adds up one integer a row, with no row sent over.
+    const QStringList held = stamp.toStringList();
+    if (held.size() == 2) {
+        if (!query.exec(u"SELECT txid_current_snapshot()::text"_s) || !query.next())
+            return std::nullopt;
+        if (query.value(0).toString() == held[0])
+            return false;
+    }
+    const QString versions = table.versionField.isEmpty() ? u"0"_s : u"sum(%1)"_s.arg(table.versionField);
+    // Names are our own constants, never outside text. The snapshot is the
+    // one the rows are counted in.
+    if (!query.exec(u"SELECT txid_current_snapshot()::text, count(*), coalesce(%1, 0), coalesce(max(%2), 0) FROM %3"_s
+                        .arg(versions, table.keyField, table.name))
+        || !query.next())
+        return std::nullopt;
+    const QString rows = u"%1/%2/%3"_s.arg(query.value(1).toLongLong()).arg(query.value(2).toLongLong()).arg(query.value(3).toLongLong());
+    const bool changed = held.size() == 2 && rows != held[1];
+    if (!changed)
+        stamp = QStringList{query.value(0).toString(), rows};
+    return changed;
+}
+
 QStringList PostgresEngine::userTables(QSqlDatabase &db) const
 {
     QStringList tables = db.tables(QSql::Tables) + db.tables(QSql::Views);

@@ -25,6 +25,7 @@ public:
     void setSchemaVersion(QSqlDatabase &db, int version) const override;
     QVariant fromStorage(FieldType type, const QVariant &stored) const override;
     QString createTableSql(const TableDef &table) const override;
+    std::optional<bool> changedSince(QSqlQuery &query, const TableDef &table, QVariant &stamp) const override;
     QStringList userTables(QSqlDatabase &db) const override;
     bool asksForPassword(const QString &engineText) const override;
     bool isConnectionLost(const QSqlError &error) const override;

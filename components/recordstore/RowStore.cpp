@@ -239,6 +239,32 @@ RecordValues RowStore::row(int row) const
     return values;
 }
 
+bool RowStore::sameRow(int row, const RowStore &other, int otherRow) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &mine = m_columns[i];
+        const Column &theirs = other.m_columns[i];
+        if (!mine.holdsCells()) {
+            const QVariant &a = mine.others[row];
+            const QVariant &b = theirs.others[otherRow];
+            if (a.isNull() != b.isNull() || a != b)
+                return false;
+            continue;
+        }
+        const Cell a = mine.cellAt(row);
+        const Cell b = theirs.cellAt(otherRow);
+        if (a.null != b.null)
+            return false;
+        if (a.null)
+            continue;
+        // Texts are places in each store's own block: compare what they hold.
+        if (mine.type == FieldType::Text ? textAt(TextRef(a.number)) != other.textAt(TextRef(b.number))
+                                         : a.number != b.number)
+            return false;
+    }
+    return true;
+}
+
 qint64 RowStore::numberOf(FieldType type, const QVariant &value)
 {
     switch (type) {

@@ -39,6 +39,10 @@ public:
     // Julian day; 0 for a null; text read as a number.
     qint64 number(int row, int column) const;
     RecordValues row(int row) const;
+    // Whether a row of `other`, a store of the same column types, holds the
+    // same values as `row`: comparing native values, without a QVariant, so
+    // that a whole table read again is compared with the one held quickly.
+    bool sameRow(int row, const RowStore &other, int otherRow) const;
     // Whether the column holds whole numbers (not texts nor date-times), and
     // one of them with what a null reads as: a quicker number().
     bool isNumeric(int column) const;

@@ -254,6 +254,20 @@ QVariant SqliteEngine::fromStorage(FieldType type, const QVariant &stored) const
     return stored;
 }
 
+std::optional<bool> SqliteEngine::changedSince(QSqlQuery &query, const TableDef &, QVariant &stamp) const
+{
+    // SQLite counts the commits of other connections to the file, whatever
+    // table they touched: one read of a number the connection already holds.
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+        return std::nullopt;
+    const QVariant now = query.value(0);
+    if (!stamp.isValid()) {
+        stamp = now;
+        return false;
+    }
+    return now != stamp;
+}
+
 QString SqliteEngine::createTableSql(const TableDef &table) const
 {
     QStringList columns;

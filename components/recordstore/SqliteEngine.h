@@ -19,6 +19,7 @@ public:
     void setSchemaVersion(QSqlDatabase &db, int version) const override;
     QVariant fromStorage(FieldType type, const QVariant &stored) const override;
     QString createTableSql(const TableDef &table) const override;
+    std::optional<bool> changedSince(QSqlQuery &query, const TableDef &table, QVariant &stamp) const override;
     bool readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
                   RowStore &rows) const override;
 

@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -169,9 +171,29 @@ bool TableCursor::keepsVersions() const
 
 void TableCursor::loadRows()
 {
-    QSqlDatabase &db = m_connection->openDatabase();
     m_fields = m_table.fields;
+    // Before reading: whatever is written while the rows come in counts as
+    // a change still to be read.
+    m_stamp = QVariant();
+    changedSince(m_stamp);
     m_versions.clear();
+    readRows(m_rows, m_versions);
+}
+
+bool TableCursor::changedSince(QVariant &stamp)
+{
+    QSqlQuery q(m_connection->openDatabase());
+    const std::optional<bool> changed = m_connection->engine().changedSince(q, m_table, stamp);
+    if (!changed)
+        throw m_connection->statementFailed(q.lastError(), false);
+    return *changed;
+}
+
+void TableCursor::readRows(RowStore &rows, QHash<qint64, qint64> &versions, const QString &condition,
+                           const QVariantList &values)
+{
+    QSqlDatabase &db = m_connection->openDatabase();
+    const Engine &engine = m_connection->engine();
     const bool versioned = keepsVersions();
     QStringList columns;
     for (const FieldDef &f : std::as_const(m_table.fields))
@@ -179,24 +201,122 @@ void TableCursor::loadRows()
     if (versioned)
         columns << m_table.versionField; // read after the fields, kept apart from them
     // Table and column names are our own constants, never outside text.
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(u", "), m_table.name, m_table.keyField);
+    const QString where = condition.isEmpty() ? QString() : u" WHERE "_s + condition;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns.join(u", "), m_table.name, where, m_table.keyField);
     QList<FieldType> types;
-    for (const FieldDef &f : std::as_const(m_fields))
+    for (const FieldDef &f : std::as_const(m_table.fields))
         types << f.type;
-    m_rows.reset(types);
-    if (!versioned && m_connection->engine().readRows(db, sql, types, m_rows))
+    rows.reset(types);
+    if (!versioned && values.isEmpty() && engine.readRows(db, sql, types, rows))
         return;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(sql))
+    bool ok = q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!ok || !q.exec())
         throw m_connection->statementFailed(q.lastError(), false);
+    const int n = int(m_table.fields.size());
     while (q.next()) {
-        appendStoredRow(q);
+        for (int i = 0; i < n; ++i)
+            rows.appendValue(i, engine.fromStorage(m_table.fields[i].type, q.value(i)));
+        rows.endRow();
         if (versioned)
-            m_versions.insert(q.value(m_keyIndex).toLongLong(), q.value(int(m_fields.size())).toLongLong());
+            versions.insert(q.value(m_keyIndex).toLongLong(), q.value(n).toLongLong());
     }
     if (q.lastError().isValid())
         throw m_connection->statementFailed(q.lastError(), false);
+}
+
+bool TableCursor::changedInArchive()
+{
+    return isOpen() && changedSince(m_stamp);
+}
+
+bool TableCursor::rereadIfChanged()
+{
+    return changedInArchive() && rereadRows(true);
+}
+
+bool TableCursor::reread()
+{
+    return rereadRows(false);
+}
+
+bool TableCursor::rereadRows(bool byVersion)
+{
+    requireOpen();
+    if (isEditing() || m_connection->transactionDepth() > 0)
+        return false;
+    QVariant stamp;
+    changedSince(stamp);
+    const bool merged = byVersion && keepsVersions() ? mergeChangedRows() : mergeWholeTable();
+    if (merged)
+        m_stamp = stamp;
+    else
+        refresh();
+    return true;
+}
+
+bool TableCursor::mergeWholeTable()
+{
+    RowStore fresh;
+    QHash<qint64, qint64> versions;
+    readRows(fresh, versions);
+    if (!mergeRows(fresh, true))
+        return false;
+    if (keepsVersions())
+        m_versions = std::move(versions);
+    return true;
+}
+
+bool TableCursor::mergeChangedRows()
+{
+    QHash<qint64, qint64> now;
+    QSqlQuery q(m_connection->openDatabase());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3").arg(m_table.keyField, m_table.versionField, m_table.name)))
+        throw m_connection->statementFailed(q.lastError(), false);
+    now.reserve(m_versions.size());
+    while (q.next())
+        now.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    if (q.lastError().isValid())
+        throw m_connection->statementFailed(q.lastError(), false);
+    QVariantList changedKeys;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (m_versions.value(it.key(), -1) != it.value())
+            changedKeys << it.key();
+    QList<qint64> goneKeys;
+    for (auto it = m_versions.cbegin(); it != m_versions.cend(); ++it)
+        if (!now.contains(it.key()))
+            goneKeys << it.key();
+    // Past this many, reading the whole table is quicker than naming each row.
+    constexpr int MostRowsByKey = 5000;
+    if (changedKeys.size() > MostRowsByKey)
+        return false;
+    std::sort(changedKeys.begin(), changedKeys.end(),
+              [](const QVariant &a, const QVariant &b) { return a.toLongLong() < b.toLongLong(); });
+    RowStore fresh;
+    QHash<qint64, qint64> freshVersions;
+    if (changedKeys.isEmpty()) {
+        QList<FieldType> types;
+        for (const FieldDef &f : std::as_const(m_table.fields))
+            types << f.type;
+        fresh.reset(types);
+    } else {
+        QStringList marks(changedKeys.size(), u"?"_s);
+        readRows(fresh, freshVersions, QStringLiteral("%1 IN (%2)").arg(m_table.keyField, marks.join(u", ")),
+                 changedKeys);
+    }
+    if (!mergeRows(fresh, false, goneKeys))
+        return false;
+    for (qint64 key : std::as_const(goneKeys))
+        m_versions.remove(key);
+    // The versions as the rows were read, which may already be past those
+    // listed a moment before.
+    for (auto it = freshVersions.cbegin(); it != freshVersions.cend(); ++it)
+        m_versions.insert(it.key(), it.value());
+    return true;
 }
 
 void TableCursor::requireOpen() const

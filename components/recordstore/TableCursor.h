@@ -46,6 +46,22 @@ public:
     // The value as the field holds it, or an Error saying why it cannot.
     static QVariant coerce(const FieldDef &field, const QVariant &value);
 
+    // Whether another program (another PC, another copy on the same file)
+    // changed the table since the cursor read it: one cheap question to the
+    // engine (Engine::changedSince). False while closed.
+    bool changedInArchive();
+    // Reads the table again as refresh() does, but row by row: rows that did
+    // not change stay untouched, the others are signalled one by one (see
+    // DataSet::mergeRows), so a grid keeps its current row, selection and
+    // scroll position. Never while a record is pending or a transaction is
+    // open, which a re-read would disturb: false then, with nothing read.
+    bool reread();
+    // Reads again when changedInArchive(); false when nothing was read.
+    // Where the engine keeps row versions, only the rows whose version moved
+    // are read: a statement that changes rows without raising their version
+    // shows only at the next reread().
+    bool rereadIfChanged();
+
 Q_SIGNALS:
     // A delete failed after its rule ran: whatever the rule changed in other
     // tables was rolled back with it, so cursors on those tables must read
@@ -64,6 +80,17 @@ private:
     QSqlQuery &preparedInsert();
     void updatePending();
     bool keepsVersions() const;
+    // Asks the engine (see Engine::changedSince); an invalid `stamp` is taken.
+    bool changedSince(QVariant &stamp);
+    // The table's rows matching `condition` (all without one), by key, into
+    // `rows`; their versions into `versions` where the engine keeps them.
+    void readRows(RowStore &rows, QHash<qint64, qint64> &versions, const QString &condition = {},
+                  const QVariantList &values = {});
+    bool rereadRows(bool byVersion);
+    // The rows whose version moved since they were read, merged in; false
+    // when they could not be merged row by row.
+    bool mergeChangedRows();
+    bool mergeWholeTable();
     // Takes in the row another program changed since it was read and says
     // what changed; the user's own changes stay pending.
     Error changedElsewhere(qint64 key);
@@ -78,6 +105,8 @@ private:
     int m_rowBeforeAppend = -1;
     // Key -> version of each row as read, where the engine keeps versions.
     QHash<qint64, qint64> m_versions;
+    // The engine's token for the table as it was last read (or found unchanged).
+    QVariant m_stamp;
     // Every new record writes the same columns, so the INSERT is prepared
     // once while the cursor is open: preparing it for each row of a long
     // series cost more than writing the row.

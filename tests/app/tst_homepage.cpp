@@ -630,6 +630,47 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
     }
+    void anotherCopysChangesShowAtF5AndInTheExport()
+    {
+        start();
+        addDeadlines(u"(Data, IDDestinatari, Importo) VALUES ('2027-01-16', 1, -100000)"_s);
+        FinestraPrincipale *home = m_program->HomePage;
+        activate(home);
+        MessageBox::takeShown();
+        // Another copy of the program on the same file.
+        Connection other;
+        other.setDataSource(m_program->DataModule1->archivioInUso());
+        other.open();
+        const auto changeAmount = [&](qint64 units) {
+            QSqlQuery q(other.database());
+            QVERIFY(q.prepare(u"UPDATE Movimenti SET Importo = ?"_s));
+            q.addBindValue(units);
+            QVERIFY(q.exec());
+        };
+        DataGridModel *list = home->Elenco->model();
+        const int amount = list->columnIndex(u"cxGrid1DBImiporto"_s);
+        const auto shown = [&] { return list->rawValue(list->firstShownRow(), amount).value<Currency>().units(); };
+
+        changeAmount(-250000);
+        home->AggiornaElenco->trigger();
+        QCOMPARE(shown(), qint64(-250000));
+
+        changeAmount(-370000);
+        QStringList opened;
+        DefaultApplication::setOpener([&](const QString &path) { opened << path; });
+        const auto restore = qScopeGuard([] { DefaultApplication::setOpener({}); FileDialog::setTestMode(false); });
+        FileDialog::setTestMode(true);
+        FileDialog::setNextFileName(m_dir->filePath(u"Elenco.xls"_s));
+        QTest::mouseClick(home->ui->BitBtn10, Qt::LeftButton);
+        QCOMPARE(shown(), qint64(-370000));
+        QString missing;
+        const QJsonArray sheets = XlsReaders::readWithXlrd(m_dir->filePath(u"Elenco.xls"_s), &missing);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString sheet = QString::fromUtf8(QJsonDocument(sheets).toJson(QJsonDocument::Compact));
+        QVERIFY2(sheet.contains(u"[\"number\",-37,"_s), qPrintable(sheet));
+    }
+
     void printButtonPreviewsTheListOrNamesTheMissingTemplate()
     {
         start();

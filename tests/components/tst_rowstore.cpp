@@ -117,6 +117,33 @@ private Q_SLOTS:
         compareRow(store, 2, {QVariant(qint64(5)), rows[2][1], rows[2][2], rows[2][3], rows[2][4], rows[2][5]});
     }
 
+    void rowsOfTwoStoresCompareByValue()
+    {
+        // The same rows stored in another order, so that texts sit elsewhere
+        // in each block and columns are uniform in one store only.
+        const QList<RecordValues> rows = edgeRows();
+        RowStore mine, theirs;
+        mine.reset(Types);
+        theirs.reset(Types);
+        for (const RecordValues &row : rows)
+            mine.appendRow(row);
+        for (qsizetype row = rows.size() - 1; row >= 0; --row)
+            theirs.appendRow(rows[row]);
+        const int last = int(rows.size()) - 1;
+        for (int row = 0; row <= last; ++row)
+            for (int other = 0; other <= last; ++other)
+                QCOMPARE(mine.sameRow(row, theirs, last - other), row == other);
+        // One value apart in each column, null against zero or empty included.
+        for (int column = 0; column < Types.size(); ++column) {
+            RecordValues changed = rows[1];
+            changed[column] = QVariant();
+            RowStore one;
+            one.reset(Types);
+            one.appendRow(changed);
+            QVERIFY2(!mine.sameRow(1, one, 0), qPrintable(QString::number(column)));
+        }
+    }
+
     void repeatedTextsAreHeldOnce()
     {
         RowStore store;
