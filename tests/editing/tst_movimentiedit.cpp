@@ -268,8 +268,8 @@ private Q_SLOTS:
 
     // The amount box reads what it is given the way the list writes
     // amounts: full stops group thousands, the comma (also from the keypad's
-    // decimal key) starts the decimals, and a full stop that cannot be a
-    // grouping is refused, not taken for a decimal point.
+    // decimal key) starts the decimals; a lone full stop followed by one or
+    // two digits is the decimal separator, and one that is neither is refused.
     void amountIsReadAsTheListWritesIt_data()
     {
         QTest::addColumn<QString>("digitato");
@@ -280,7 +280,9 @@ private Q_SLOTS:
         QTest::newRow("millions grouped") << u"1.234.567,89"_s << false << qint64(12345678900) << u"1.234.567,89"_s;
         QTest::newRow("thousands, no decimals") << u"12.500"_s << false << qint64(125000000) << u"12.500,00"_s;
         QTest::newRow("keypad decimal key") << u"1234.5"_s << true << qint64(12345000) << u"1.234,50"_s;
-        QTest::newRow("full stop that groups nothing") << u"12.34"_s << false << qint64(0) << QString();
+        QTest::newRow("full stop for the comma") << u"500.5"_s << false << qint64(5005000) << u"500,50"_s;
+        QTest::newRow("full stop, two decimals") << u"12.34"_s << false << qint64(123400) << u"12,34"_s;
+        QTest::newRow("full stop after a group") << u"1.234.56"_s << false << qint64(0) << QString();
         QTest::newRow("group of four") << u"1.2345"_s << false << qint64(0) << QString();
     }
 
