@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -815,6 +816,71 @@ private Q_SLOTS:
         QCOMPARE(sql(valoreSql(db(), u"SELECT TotaleAcconto FROM Movimenti WHERE TrRowId = ?"_s, {id})), u"1500000"_s);
         QCOMPARE(sql(valoreSql(db(), u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s, {id})), u"2"_s);
         QCOMPARE(griglia->footerLabel()->text(), u"150,00"_s);
+    }
+
+    // A payment larger than what is left to pay (the deadline's amount less
+    // the other payments) is saved only when the user says so; "No" keeps
+    // the dialog open with the payment as typed, and the next try asks again.
+    void paymentBeyondWhatIsLeftAsksFirst_data()
+    {
+        QTest::addColumn<QString>("importo");
+        QTest::addColumn<QString>("via"); // what saves the payment
+        QTest::addColumn<bool>("chiede");
+        QTest::newRow("all that is left, from the grid") << u"200"_s << u"griglia"_s << false;
+        QTest::newRow("more, from the grid") << u"200,01"_s << u"griglia"_s << true;
+        QTest::newRow("more, with Salva") << u"250"_s << u"Salva"_s << true;
+        QTest::newRow("more, with Annulla") << u"250"_s << u"Annulla"_s << true;
+    }
+
+    void paymentBeyondWhatIsLeftAsksFirst()
+    {
+        QFETCH(QString, importo);
+        QFETCH(QString, via);
+        QFETCH(bool, chiede);
+        const qint64 id = f->addDeadline(QDate(2026, 12, 20), rossi, -3000000);
+        f->addPartialPayment(1000000);
+        apri(ModalitaScadenza::Modifica);
+        auto *griglia = c<DataGridView>("cxGrid1");
+        griglia->navigator()->button(GridNavigator::Insert)->click();
+        const QModelIndex cella = griglia->model()->indexOfDataSetRow(acconti()->currentRow(), 1);
+        griglia->treeView()->setCurrentIndex(cella);
+        griglia->treeView()->edit(cella);
+        const auto *celle = qobject_cast<GridItemDelegate *>(griglia->treeView()->itemDelegate());
+        QVERIFY(celle && celle->openEditor());
+        QTest::keyClicks(celle->openEditor(), importo);
+        const qint64 unita = Currency::parse(importo)->units();
+        auto salva = [&] {
+            if (via == u"griglia")
+                griglia->navigator()->button(GridNavigator::Post)->click();
+            else
+                c<QPushButton>(via == u"Salva" ? "BitBtn2" : "BitBtn1")->click();
+        };
+        const QList<MessageBox::Shown> domanda{{MessageBox::Kind::Question, QGuiApplication::applicationDisplayName(),
+                                                u"L'acconto supera il residuo da pagare. Salvarlo comunque?"_s}};
+        auto salvati = [&] {
+            return valoreSql(db(), u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s, {id}).toInt();
+        };
+
+        if (chiede) {
+            MessageBox::setNextAnswers({MessageBox::Answer::No});
+            salva();
+            QCOMPARE(MessageBox::takeShown(), domanda);
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(salvati(), 1);
+            QCOMPARE(acconti()->state(), DataSet::State::Insert);
+            QCOMPARE(acconti()->asCurrency(ImportoAcconto).units(), unita);
+            QCOMPARE(griglia->model()->indexOfDataSetRow(acconti()->currentRow(), 1).data().toString(),
+                     Currency::fromUnits(unita).toString());
+            MessageBox::setNextAnswers({MessageBox::Answer::Yes});
+        }
+        salva();
+        QCOMPARE(MessageBox::takeShown(), chiede ? domanda : QList<MessageBox::Shown>{});
+        QCOMPARE(salvati(), 2);
+        if (via != u"griglia") {
+            QVERIFY(!dlg->isVisible());
+            QCOMPARE(valoreSql(db(), u"SELECT TotaleAcconto FROM Movimenti WHERE TrRowId = ?"_s, {id}).toLongLong(),
+                     1000000 + unita);
+        }
     }
 
     void counterpartyButtonRefreshesTheChoice()
