@@ -56,6 +56,13 @@ double layOutWrapped(QTextLayout &layout, const ReportObject &o, double width, Q
     return height;
 }
 
+// Most texts fit on one line, and are measured and drawn without a layout
+// of their own.
+bool fitsOneLine(const QFontMetricsF &metrics, const QString &text, double width)
+{
+    return !text.contains(u'\n') && metrics.horizontalAdvance(text) <= width;
+}
+
 QString withLineSeparators(QString text)
 {
     return text.replace(u'\n', QChar::LineSeparator);
@@ -105,10 +112,20 @@ struct ReportEngine::Page
     double pxPerMmY = 1;
     int number = 1;
     QHash<QString, QVariant> sums;
+    // Each object's font measured on the device once, not at every row.
+    mutable QHash<const ReportObject *, QFontMetricsF> metrics;
 
     QRectF toDevice(double x, double y, double w, double h) const
     {
         return {x * pxPerMmX, y * pxPerMmY, w * pxPerMmX, h * pxPerMmY};
+    }
+
+    const QFontMetricsF &metricsOf(const ReportObject &o) const
+    {
+        auto found = metrics.find(&o);
+        if (found == metrics.end())
+            found = metrics.insert(&o, QFontMetricsF(fontOf(o), device));
+        return *found;
     }
 };
 
@@ -197,9 +214,18 @@ double ReportEngine::bandHeight(const Page &page, const ReportBand &band, int ro
         if (!o.grow || !isTextual(o))
             continue;
         QVariant value;
-        QTextLayout layout(withLineSeparators(textOf(page, o, row, &value)), fontOf(o), page.device);
-        const double textHeight = layOutWrapped(layout, o, o.width * page.pxPerMmX, page.device) / page.pxPerMmY;
-        height = std::max(height, band.height + textHeight - o.height);
+        const QString text = textOf(page, o, row, &value);
+        const QFont font = fontOf(o);
+        const QFontMetricsF &metrics = page.metricsOf(o);
+        const double width = o.width * page.pxPerMmX;
+        double textHeight = 0;
+        if (fitsOneLine(metrics, text, width)) {
+            textHeight = std::ceil(metrics.leading()) + metrics.height();
+        } else {
+            QTextLayout layout(withLineSeparators(text), font, page.device);
+            textHeight = layOutWrapped(layout, o, width, page.device);
+        }
+        height = std::max(height, band.height + textHeight / page.pxPerMmY - o.height);
     }
     return height;
 }
@@ -209,13 +235,21 @@ ReportEngine::Drawn ReportEngine::drawWrapped(Page &page, const ReportObject &o,
 {
     const QRectF box = page.toDevice(rect.x(), rect.y(), rect.width(), rect.height());
     const QFont font = fontOf(o);
+    if (fitsOneLine(page.metricsOf(o), text, box.width())) {
+        page.painter->setFont(font);
+        page.painter->drawText(box, int(o.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
+        return {text, font, rect};
+    }
     QTextLayout layout(withLineSeparators(text), font, page.device);
-    layOutWrapped(layout, o, box.width(), page.device);
+    const bool cut = layOutWrapped(layout, o, box.width(), page.device) > box.height();
     // A band cut to the page cuts its text with it, above the footer.
-    page.painter->save();
-    page.painter->setClipRect(box);
+    if (cut) {
+        page.painter->save();
+        page.painter->setClipRect(box);
+    }
     layout.draw(page.painter, box.topLeft());
-    page.painter->restore();
+    if (cut)
+        page.painter->restore();
     return {text, font, rect};
 }
 
@@ -225,7 +259,7 @@ ReportEngine::Drawn ReportEngine::fitOneLine(const Page &page, const ReportObjec
     text.replace(u'\n', u' ');
     const QFont font = fontOf(o);
     const double room = rect.width() * page.pxPerMmX;
-    const QFontMetricsF metrics(font, page.device);
+    const QFontMetricsF &metrics = page.metricsOf(o);
     double width = metrics.horizontalAdvance(text);
     if (width <= room)
         return {text, font, rect};
