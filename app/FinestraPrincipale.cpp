@@ -197,14 +197,23 @@ void FinestraPrincipale::mostraGuida()
 {
     const QDir cartella(m_cartellaProgramma);
     // Beside the program as built, or where an installation puts shared files.
-    const QStringList guide{cartella.filePath(u"HelpTempolibrio.chm"_s), cartella.filePath(u"help/index.html"_s),
-                            cartella.filePath(u"../share/tempolibrio/help/index.html"_s)};
-    for (const QString &guida : guide) {
-        if (QFileInfo::exists(guida)) {
-            DefaultApplication::open(QDir::cleanPath(guida));
-            return;
-        }
+    QStringList guide{cartella.filePath(u"HelpTempolibrio.chm"_s), cartella.filePath(u"help/index.html"_s),
+                      cartella.filePath(u"../share/tempolibrio/help/index.html"_s)};
+    for (QString &guida : guide)
+        guida = QDir::cleanPath(guida);
+    for (const QString &guida : std::as_const(guide)) {
+        if (!QFileInfo::exists(guida))
+            continue;
+        if (!DefaultApplication::open(guida))
+            MessageBox::error(this, u"Impossibile aprire la guida «%1»: il sistema non ha un programma con cui "
+                                    "aprirla."_s
+                                        .arg(QDir::toNativeSeparators(guida)));
+        return;
     }
+    QStringList cercate;
+    for (const QString &guida : std::as_const(guide))
+        cercate << u"«%1»"_s.arg(QDir::toNativeSeparators(guida));
+    MessageBox::error(this, u"La guida non è stata trovata. È stata cercata in:\n%1"_s.arg(cercate.join(u'\n')));
 }
 
 void FinestraPrincipale::mostraInformazioni()

@@ -75,7 +75,8 @@ public:
     void CreaAvvioAutomatico();
     void ToglieAvvioAutomatico();
     // "Guida in Linea" (F1): the compiled help beside the program, else the
-    // HTML help; nothing is said when neither opens.
+    // HTML help; the user is told where it was looked for when it is not
+    // there, and which file would not open.
     void mostraGuida();
     void mostraInformazioni();
 

@@ -8,8 +8,9 @@
 
 // The amount box of the deadline dialog: thousands grouped while it shows
 // an amount, plain digits with every significant decimal while it is being
-// edited. Typed text is read as the list writes amounts ("1.234,56"); the
-// numeric keypad's decimal key types the comma.
+// edited. Typed text is read as the list writes amounts ("1.234,56"), or
+// with a full stop for the comma ("500.5"); the numeric keypad's decimal key
+// types the comma.
 class CurrencyBox : public QLineEdit
 {
     Q_OBJECT

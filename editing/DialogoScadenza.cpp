@@ -106,6 +106,7 @@ DialogoScadenza::DialogoScadenza(ModuloDati *data, QWidget *parent)
 
     preparaLegami();
     preparaGrigliaAcconti();
+    TabAcconti->setBeforePostRule([this](TableCursor &acconti) { confermaAccontoOltreIlResiduo(acconti); });
 
     auto ricarica = [this] {
         if (m_caricamentoSospeso == 0)
@@ -143,6 +144,8 @@ DialogoScadenza::~DialogoScadenza()
     // may stay pending on the shared cursor.
     if (m_aperto && m_data && TabMovimenti->isEditing())
         TabMovimenti->cancel();
+    if (m_data)
+        TabAcconti->setBeforePostRule({});
     delete ui;
 }
 
@@ -483,6 +486,27 @@ void DialogoScadenza::SommaAcconti()
         TabMovimenti->setValue(TotaleAcconto, QVariant::fromValue(somma));
         TabMovimenti->post();
     }
+}
+
+Currency DialogoScadenza::residuoDaPagare(const TableCursor &acconti) const
+{
+    const int movimento = acconti.requireField(IDMovimento);
+    const int importo = acconti.requireField(ImportoAcconto);
+    const qint64 scadenza = acconti.asInteger(IDMovimento);
+    Currency residuo = TabMovimenti->asCurrency(Importo).abs();
+    for (int riga = 0; riga < acconti.recordCount(); ++riga)
+        if (riga != acconti.currentRow() && acconti.numberAt(riga, movimento, 0) == scadenza)
+            residuo -= Currency::fromUnits(acconti.numberAt(riga, importo, 0));
+    return residuo;
+}
+
+void DialogoScadenza::confermaAccontoOltreIlResiduo(TableCursor &acconti)
+{
+    if (TabMovimenti->isNull(Importo) || acconti.asCurrency(ImportoAcconto) <= residuoDaPagare(acconti))
+        return;
+    if (MessageBox::question(this, u"L'acconto supera il residuo da pagare. Salvarlo comunque?"_s)
+        != MessageBox::Answer::Yes)
+        throw SilentAbort();
 }
 
 void DialogoScadenza::tipoScelto(int id)

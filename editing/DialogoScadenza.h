@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/values/Currency.h"
 #include "editing/SerieScadenze.h"
 
 #include <QDialog>
@@ -71,6 +72,12 @@ private:
     void AggiungiRicorsivo();
     void FineRicorsivo();
     void SommaAcconti();
+    // The deadline's amount less its partial payments other than the one
+    // being saved.
+    Currency residuoDaPagare(const TableCursor &acconti) const;
+    // Before a partial payment is saved: one larger than what is left to pay
+    // is saved only if the user says so; otherwise it stays as typed.
+    void confermaAccontoOltreIlResiduo(TableCursor &acconti);
 
     void preparaLegami();
     void preparaGrigliaAcconti();

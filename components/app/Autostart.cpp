@@ -94,6 +94,9 @@ void add(const QString &name, const QString &program, const QString &displayName
                             u"Type=Application\n"
                             u"Name="_s + entryValue(displayName) + u"\n"
                             u"Exec="_s + desktopExec(program) + u"\n"
+                            // The program finds its settings and sounds in the folder it runs in,
+                            // which at logon would otherwise be the home folder.
+                            u"Path="_s + entryValue(QFileInfo(program).absolutePath()) + u"\n"
                             u"Terminal=false\n"
                             u"X-GNOME-Autostart-enabled=true\n"_s;
     writeFileAtomically(path, [&](QIODevice &device) { device.write(content.toUtf8()); });

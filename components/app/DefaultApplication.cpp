@@ -7,23 +7,22 @@ namespace DefaultApplication {
 
 namespace {
 
-std::function<void(const QString &)> &opener()
+std::function<bool(const QString &)> &opener()
 {
-    static std::function<void(const QString &)> o;
+    static std::function<bool(const QString &)> o;
     return o;
 }
 
 }
 
-void open(const QString &path)
+bool open(const QString &path)
 {
     if (opener())
-        opener()(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return opener()(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void setOpener(std::function<void(const QString &path)> replacement)
+void setOpener(std::function<bool(const QString &path)> replacement)
 {
     opener() = std::move(replacement);
 }

@@ -8,10 +8,11 @@
 // their own opener to see what would be opened without starting anything.
 namespace DefaultApplication {
 
-// A failure to open is not reported: the file is written either way.
-void open(const QString &path);
+// False when the desktop found nothing to open it with: the caller tells the
+// user, who would otherwise wait for a window that never comes.
+bool open(const QString &path);
 
-// Empty: the desktop's own.
-void setOpener(std::function<void(const QString &path)> opener);
+// Empty: the desktop's own. The opener says whether it opened the file.
+void setOpener(std::function<bool(const QString &path)> opener);
 
 }

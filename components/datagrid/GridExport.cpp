@@ -175,7 +175,10 @@ QString run(const DataGridView &view, QWidget *parent, const QString &suggestedN
         return !progressDialog.wasCanceled();
     });
     progressDialog.reset();
-    DefaultApplication::open(path);
+    if (!DefaultApplication::open(path))
+        MessageBox::notice(parent, u"L'esportazione è stata salvata in «%1», ma il sistema non ha un programma "
+                                   "con cui aprirla."_s
+                                       .arg(QDir::toNativeSeparators(path)));
     return path;
 }
 

@@ -36,7 +36,7 @@ void writeFile(const DataGridView &view, const QString &sheetName, const QString
 // The export command: asks for a file name (offering `suggestedName`), asks
 // before replacing an existing workbook the save dialog did not ask about,
 // writes it with a progress dialog once it takes a while, and opens it with
-// the default application. Returns the file written, or an empty name when
+// the default application (saying so when none opens it). Returns the file written, or an empty name when
 // the user gave up; throws like write().
 QString run(const DataGridView &view, QWidget *parent, const QString &suggestedName, const QString &sheetName);
 

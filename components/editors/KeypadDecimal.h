@@ -7,7 +7,8 @@ class QLineEdit;
 // Makes the numeric keypad's decimal key type the locale's decimal separator
 // in an amount field, whatever the keyboard layout sends for it (a full stop
 // on many), so that amounts can be typed on the keypad alone. The full stop
-// of the main keyboard is left alone: it groups thousands.
+// of the main keyboard is left alone: Currency::parse decides whether it
+// groups thousands or stands for the decimal separator.
 class KeypadDecimal : public QObject
 {
     Q_OBJECT

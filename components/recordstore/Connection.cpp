@@ -87,7 +87,7 @@ void Connection::openWithPassword()
     while (!m_db.open()) {
         const QString text = m_db.lastError().text();
         if (!askPassword || !m_engine->asksForPassword(text))
-            throw Error(m_engine->describeOpenFailure(m_dataSource, text));
+            throw Error(m_engine->describeOpenFailure(m_dataSource, Engine::ownText(m_db.lastError())));
         const std::optional<QString> password = askPassword(m_dataSource, text);
         if (!password)
             throw SilentAbort();

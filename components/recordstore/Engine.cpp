@@ -3,8 +3,15 @@
 #include "components/values/Currency.h"
 
 #include <QDateTime>
+#include <QSqlError>
 
 using namespace Qt::StringLiterals;
+
+QString Engine::ownText(const QSqlError &error)
+{
+    const QString database = error.databaseText().trimmed();
+    return database.isEmpty() ? error.driverText().trimmed() : database;
+}
 
 QVariant Engine::toStorage(FieldType type, const QVariant &value) const
 {

@@ -28,7 +28,13 @@ public:
     // Runs right after opening: fails with a clear Error when the source is
     // missing, locked or not a database of this engine.
     virtual void verifyOpened(QSqlDatabase &db, const QString &dataSource) const = 0;
+    // `engineText` is ownText() of the failure: it closes the message, in
+    // brackets, after what went wrong in words.
     virtual QString describeOpenFailure(const QString &dataSource, const QString &engineText) const = 0;
+    // What the database itself said, without the driver's generic sentence
+    // (translated with Qt's texts, it would follow the engine's in another
+    // language); the driver's when the database said nothing.
+    static QString ownText(const QSqlError &error);
     // A message for the user when a change could not be written: what went
     // wrong in words, the engine's own text as a detail line.
     virtual QString describeWriteFailure(const QString &dataSource, const QSqlError &error) const = 0;

@@ -107,7 +107,7 @@ void PostgresEngine::verifyOpened(QSqlDatabase &db, const QString &dataSource) c
     QSqlQuery q(db);
     // Dates travel as ISO text and back whatever the server's locale says.
     if (!q.exec(u"SET DateStyle = 'ISO, YMD'"_s))
-        throw Error(describeOpenFailure(dataSource, q.lastError().text()));
+        throw Error(describeOpenFailure(dataSource, ownText(q.lastError())));
 }
 
 QString PostgresEngine::describeOpenFailure(const QString &dataSource, const QString &engineText) const

@@ -92,7 +92,7 @@ void SqliteEngine::verifyOpened(QSqlDatabase &db, const QString &dataSource) con
     // the first statement.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
-        throw Error(describeOpenFailure(dataSource, q.lastError().text()));
+        throw Error(describeOpenFailure(dataSource, ownText(q.lastError())));
     // A page cache that holds a large archive whole: the overdue check reads
     // scattered rows of the deadline table at every tick.
     q.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKiB));

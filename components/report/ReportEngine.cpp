@@ -7,8 +7,10 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -33,9 +35,63 @@ QFont fontOf(const ReportObject &o)
     return font;
 }
 
-int flagsOf(const ReportObject &o)
+// A growing text breaks between words, and inside a word longer than its
+// column (an IBAN, an address), so that no part of it falls outside. Lines
+// are spaced as QPainter::drawText spaces them.
+double layOutWrapped(QTextLayout &layout, const ReportObject &o, double width, QPaintDevice *device)
 {
-    return int(o.alignment) | Qt::AlignTop | (o.grow ? Qt::TextWordWrap : Qt::TextSingleLine);
+    QTextOption option(o.alignment | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const double leading = QFontMetricsF(layout.font(), device).leading();
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+// Most texts fit on one line, and are measured and drawn without a layout
+// of their own.
+bool fitsOneLine(const QFontMetricsF &metrics, const QString &text, double width)
+{
+    return !text.contains(u'\n') && metrics.horizontalAdvance(text) <= width;
+}
+
+QString withLineSeparators(QString text)
+{
+    return text.replace(u'\n', QChar::LineSeparator);
+}
+
+// Figures, dates and page numbers mean nothing in part: they are made
+// smaller to fit their box rather than cut short like a name.
+bool showsFigures(const ReportObject &o, const QVariant &value)
+{
+    switch (o.kind) {
+    case ReportObject::Kind::Sum:
+    case ReportObject::Kind::PageNumber:
+        return true;
+    case ReportObject::Kind::Field:
+        if (o.format != ReportObject::Format::Plain)
+            return true;
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            return true;
+        default:
+            return isCurrency(value);
+        }
+    default:
+        return false;
+    }
 }
 
 }
@@ -56,10 +112,20 @@ struct ReportEngine::Page
     double pxPerMmY = 1;
     int number = 1;
     QHash<QString, QVariant> sums;
+    // Each object's font measured on the device once, not at every row.
+    mutable QHash<const ReportObject *, QFontMetricsF> metrics;
 
     QRectF toDevice(double x, double y, double w, double h) const
     {
         return {x * pxPerMmX, y * pxPerMmY, w * pxPerMmX, h * pxPerMmY};
+    }
+
+    const QFontMetricsF &metricsOf(const ReportObject &o) const
+    {
+        auto found = metrics.find(&o);
+        if (found == metrics.end())
+            found = metrics.insert(&o, QFontMetricsF(fontOf(o), device));
+        return *found;
     }
 };
 
@@ -149,12 +215,77 @@ double ReportEngine::bandHeight(const Page &page, const ReportBand &band, int ro
             continue;
         QVariant value;
         const QString text = textOf(page, o, row, &value);
-        const QFontMetricsF metrics(fontOf(o), page.device);
-        const QRectF needed = metrics.boundingRect(QRectF(0, 0, o.width * page.pxPerMmX, 1e7), flagsOf(o), text);
-        const double textHeight = needed.height() / page.pxPerMmY;
-        height = std::max(height, band.height + textHeight - o.height);
+        const QFont font = fontOf(o);
+        const QFontMetricsF &metrics = page.metricsOf(o);
+        const double width = o.width * page.pxPerMmX;
+        double textHeight = 0;
+        if (fitsOneLine(metrics, text, width)) {
+            textHeight = std::ceil(metrics.leading()) + metrics.height();
+        } else {
+            QTextLayout layout(withLineSeparators(text), font, page.device);
+            textHeight = layOutWrapped(layout, o, width, page.device);
+        }
+        height = std::max(height, band.height + textHeight / page.pxPerMmY - o.height);
     }
     return height;
+}
+
+ReportEngine::Drawn ReportEngine::drawWrapped(Page &page, const ReportObject &o, const QString &text,
+                                             const QRectF &rect) const
+{
+    const QRectF box = page.toDevice(rect.x(), rect.y(), rect.width(), rect.height());
+    const QFont font = fontOf(o);
+    if (fitsOneLine(page.metricsOf(o), text, box.width())) {
+        page.painter->setFont(font);
+        page.painter->drawText(box, int(o.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
+        return {text, font, rect};
+    }
+    QTextLayout layout(withLineSeparators(text), font, page.device);
+    const bool cut = layOutWrapped(layout, o, box.width(), page.device) > box.height();
+    // A band cut to the page cuts its text with it, above the footer.
+    if (cut) {
+        page.painter->save();
+        page.painter->setClipRect(box);
+    }
+    layout.draw(page.painter, box.topLeft());
+    if (cut)
+        page.painter->restore();
+    return {text, font, rect};
+}
+
+ReportEngine::Drawn ReportEngine::fitOneLine(const Page &page, const ReportObject &o, const QVariant &value,
+                                             QString text, const QRectF &rect) const
+{
+    text.replace(u'\n', u' ');
+    const QFont font = fontOf(o);
+    const double room = rect.width() * page.pxPerMmX;
+    const QFontMetricsF &metrics = page.metricsOf(o);
+    double width = metrics.horizontalAdvance(text);
+    if (width <= room)
+        return {text, font, rect};
+    if (!showsFigures(o, value))
+        return {metrics.elidedText(text, Qt::ElideRight, room), font, rect};
+
+    QFont smaller = font;
+    while (width > room && smaller.pointSizeF() > 1) {
+        smaller.setPointSizeF(std::max(1.0, smaller.pointSizeF() * std::min(0.98, room / width)));
+        width = QFontMetricsF(smaller, page.device).horizontalAdvance(text);
+    }
+    // On the same baseline as the rest of the row.
+    const double lower = (metrics.ascent() - QFontMetricsF(smaller, page.device).ascent()) / page.pxPerMmY;
+    return {text, smaller, rect.adjusted(0, lower, 0, 0)};
+}
+
+ReportEngine::Drawn ReportEngine::drawOneLine(Page &page, const ReportObject &o, const QVariant &value,
+                                              const QString &text, const QRectF &rect) const
+{
+    const Drawn fitted = fitOneLine(page, o, value, text, rect);
+    const QRectF &r = fitted.rect;
+    page.painter->setFont(fitted.font);
+    // Made to fit already: a clip would only shave a glyph's overhang.
+    page.painter->drawText(page.toDevice(r.x(), r.y(), r.width(), r.height()),
+                           int(o.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, fitted.text);
+    return fitted;
 }
 
 void ReportEngine::drawBand(Page &page, const ReportBand &band, double top, int row, double height) const
@@ -180,13 +311,11 @@ void ReportEngine::drawBand(Page &page, const ReportBand &band, double top, int 
         if (!o.rule.isEmpty())
             if (const auto rule = m_rules.constFind(o.rule); rule != m_rules.cend())
                 color = (*rule)(value, color);
-        const QFont font = fontOf(o);
-        const QRectF rect(o.x, top + o.y, o.width, o.height + (o.grow ? grown : 0));
-        painter.setFont(font);
+        const QRectF box(o.x, top + o.y, o.width, o.height + (o.grow ? grown : 0));
         painter.setPen(color);
-        painter.drawText(page.toDevice(rect.x(), rect.y(), rect.width(), rect.height()), flagsOf(o), text);
+        const Drawn drawn = o.grow ? drawWrapped(page, o, text, box) : drawOneLine(page, o, value, text, box);
         if (m_observer)
-            m_observer({page.number, rect, text, color, font,
+            m_observer({page.number, drawn.rect, drawn.text, color, drawn.font,
                         o.kind == ReportObject::Kind::Field || o.kind == ReportObject::Kind::Sum ? o.field : QString()});
     }
 }

@@ -48,9 +48,9 @@ struct DrawnText
 {
     int page = 0; // from 1
     QRectF rect;  // millimetres from the page's printable top left
-    QString text;
+    QString text; // as drawn: whole, or cut short with "…" (never figures)
     QColor color;
-    QFont font;
+    QFont font;   // as drawn: figures too wide for their box get a smaller size
     QString objectField; // the field or sum it shows, empty for other texts
 };
 
@@ -60,7 +60,10 @@ struct DrawnText
 // not grow with the pages written. Bands stack from the top of each page:
 // the report title on the first page only, the page header, one master band
 // per row (taller when a growing text wraps), the summary after the last
-// row; the page footer sits at the bottom of every page.
+// row; the page footer sits at the bottom of every page. Nothing is drawn
+// past its box: a growing text wraps (inside a word when it must), another
+// text too wide ends in "…", and figures (amounts, dates, sums, page
+// numbers) too wide for their box are drawn smaller, never cut.
 class ReportEngine
 {
 public:
@@ -92,8 +95,20 @@ public:
 
 private:
     struct Page;
+    // A text as it is drawn in its box.
+    struct Drawn
+    {
+        QString text;
+        QFont font;
+        QRectF rect; // millimetres
+    };
 
     double bandHeight(const Page &page, const ReportBand &band, int row) const;
+    Drawn drawWrapped(Page &page, const ReportObject &object, const QString &text, const QRectF &rect) const;
+    Drawn fitOneLine(const Page &page, const ReportObject &object, const QVariant &value, QString text,
+                     const QRectF &rect) const;
+    Drawn drawOneLine(Page &page, const ReportObject &object, const QVariant &value, const QString &text,
+                      const QRectF &rect) const;
     void drawBand(Page &page, const ReportBand &band, double top, int row, double height) const;
     QString textOf(const Page &page, const ReportObject &object, int row, QVariant *value) const;
     QVariant sumOf(const QString &field) const;

@@ -47,6 +47,24 @@ bool fitsMagnitude(quint64 magnitude, bool negative)
     return magnitude <= (negative ? MostNegativeMagnitude : MostNegativeMagnitude - 1);
 }
 
+// "500.5" or "12.50" typed where the decimal separator is another: a single
+// full stop with one or two digits after it, and no other separator, can
+// only be meant as the decimal point, while "1.234" still groups thousands.
+std::optional<QString> fullStopAsDecimalPoint(QStringView s, const QString &point)
+{
+    if (point == u".")
+        return std::nullopt;
+    const qsizetype stop = s.indexOf(u'.');
+    if (stop < 0)
+        return std::nullopt;
+    const QStringView whole = s.first(stop);
+    const QStringView decimals = s.sliced(stop + 1);
+    if (decimals.isEmpty() || decimals.size() > 2 || !std::all_of(decimals.begin(), decimals.end(), isAsciiDigit)
+        || !std::all_of(whole.begin(), whole.end(), isAsciiDigit))
+        return std::nullopt;
+    return whole.toString() + point + decimals.toString();
+}
+
 } // namespace
 
 Currency Currency::fromInteger(qint64 value)
@@ -208,6 +226,9 @@ std::optional<Currency> Currency::parse(QStringView text, const QLocale &locale)
 
     const QString group = locale.groupSeparator();
     const QString point = locale.decimalPoint();
+    const std::optional<QString> withDecimalPoint = fullStopAsDecimalPoint(s, point);
+    if (withDecimalPoint)
+        s = *withDecimalPoint;
     // Locales grouping with a (narrow) no-break space are typed with a plain one.
     const bool groupIsSpace = group.size() == 1 && group.at(0).isSpace();
 

@@ -56,10 +56,13 @@ public:
     // Reads an amount as typed by a person using `locale`'s separators, the
     // way toString() writes it: "1.234,56", "-12,5", "€ 7" or "7,00 €" in
     // Italy. Group separators are optional but must sit between groups of
-    // three digits (a first group of one to three), so in Italy "12.34" or
-    // "1234.567" is refused rather than guessed at. Text with more than four
-    // decimals, out of range, or malformed gives nullopt. Every amount field
-    // reads its text through here.
+    // three digits (a first group of one to three), so in Italy "1.2345" or
+    // "1234.567" is refused rather than guessed at. Where the decimal
+    // separator is not a full stop, one full stop followed by one or two
+    // digits, with no other separator, is read as the decimal separator:
+    // "500.5" is 500,50 and "12.34" is 12,34, while "1.234" is 1234. Text with
+    // more than four decimals, out of range, or malformed gives nullopt.
+    // Every amount field reads its text through here.
     static std::optional<Currency> parse(QStringView text, const QLocale &locale = QLocale());
 
 private:

@@ -277,20 +277,43 @@ private Q_SLOTS:
     void helpOpensTheCompiledFileElseTheHtmlPages()
     {
         QStringList opened;
-        DefaultApplication::setOpener([&](const QString &path) { opened << path; });
+        bool opens = true;
+        DefaultApplication::setOpener([&](const QString &path) {
+            opened << path;
+            return opens;
+        });
         auto back = qScopeGuard([] { DefaultApplication::setOpener({}); });
         start();
         FinestraPrincipale *home = m_program->HomePage;
-        home->ui->HelpOnLine1->trigger(); // neither there: nothing, and no message
+        MessageBox::takeShown();
+        const QString html = m_dir->filePath(u"help/index.html"_s);
+        const QString chm = m_dir->filePath(u"HelpTempolibrio.chm"_s);
+
+        // Neither there: the user is told where it was looked for.
+        home->ui->HelpOnLine1->trigger();
         QVERIFY(opened.isEmpty());
+        auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QVERIFY2(shown[0].text.startsWith(u"La guida non è stata trovata."_s), qPrintable(shown[0].text));
+        QVERIFY2(shown[0].text.contains(u"«%1»"_s.arg(QDir::toNativeSeparators(html))), qPrintable(shown[0].text));
+
         QVERIFY(QDir(m_dir->path()).mkpath(u"help"_s));
-        QFile(m_dir->filePath(u"help/index.html"_s)).open(QIODevice::WriteOnly);
+        QFile(html).open(QIODevice::WriteOnly);
         home->ui->HelpOnLine1->trigger();
-        QFile(m_dir->filePath(u"HelpTempolibrio.chm"_s)).open(QIODevice::WriteOnly);
+        QFile(chm).open(QIODevice::WriteOnly);
         home->ui->HelpOnLine1->trigger();
-        QCOMPARE(opened, (QStringList{m_dir->filePath(u"help/index.html"_s), m_dir->filePath(u"HelpTempolibrio.chm"_s)}));
+        QCOMPARE(opened, (QStringList{html, chm}));
         QCOMPARE(home->ui->HelpOnLine1->shortcut(), QKeySequence(Qt::Key_F1));
         QVERIFY(MessageBox::takeShown().isEmpty());
+
+        // There, but nothing on the desktop opens it.
+        opens = false;
+        home->ui->HelpOnLine1->trigger();
+        shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, u"Impossibile aprire la guida «%1»: il sistema non ha un programma con cui aprirla."_s
+                                    .arg(QDir::toNativeSeparators(chm)));
     }
 
     void theAboutBoxIsModalAndClosesWithOk()
@@ -602,7 +625,10 @@ private Q_SLOTS:
         activate(home);
         MessageBox::takeShown();
         QStringList opened;
-        DefaultApplication::setOpener([&](const QString &path) { opened << path; });
+        DefaultApplication::setOpener([&](const QString &path) {
+            opened << path;
+            return true;
+        });
         const auto restore = qScopeGuard([] { DefaultApplication::setOpener({}); FileDialog::setTestMode(false); });
 
         FileDialog::setTestMode(true);

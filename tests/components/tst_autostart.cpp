@@ -23,6 +23,19 @@ class TestAutostart : public QObject
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    static void validate(const QString &path)
+    {
+        const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
+        if (validator.isEmpty()) {
+            qInfo("desktop-file-validate is not installed: the entry's format is not checked");
+            return;
+        }
+        QProcess check;
+        check.start(validator, {path});
+        QVERIFY(check.waitForFinished());
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+    }
+
 private Q_SLOTS:
     void init() { qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8()); }
     void cleanup() { qunsetenv("XDG_CONFIG_HOME"); }
@@ -54,21 +67,34 @@ private Q_SLOTS:
         QCOMPARE(path, m_config.filePath(u"autostart/Tempolibrio-Corvane.desktop"_s));
         Autostart::add(u"Tempolibrio-Corvane"_s, u"/home/anna/I miei programmi/Tempolibrio"_s, u"Tempolibrio"_s);
         QVERIFY(entry().contains("\nExec=\"/home/anna/I miei programmi/Tempolibrio\"\n"));
-        const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
-        if (!validator.isEmpty()) {
-            QProcess check;
-            check.start(validator, {path});
-            QVERIFY(check.waitForFinished());
-            QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
-        } else {
-            qInfo("desktop-file-validate is not installed: the entry's format is not checked");
-        }
+        validate(path);
         // Adding again replaces; removing twice is no error.
         Autostart::add(u"Tempolibrio-Corvane"_s, u"/opt/Tempolibrio"_s, u"Tempolibrio"_s);
         QVERIFY(entry().contains("\nExec=/opt/Tempolibrio\n"));
         Autostart::remove(u"Tempolibrio-Corvane"_s);
         QVERIFY(!QFile::exists(path));
         Autostart::remove(u"Tempolibrio-Corvane"_s);
+    }
+
+    void entryRunsTheProgramInItsOwnFolder_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("plain") << u"/opt/tempolibrio/Tempolibrio"_s << QByteArray("\nPath=/opt/tempolibrio\n");
+        QTest::newRow("spaces and percent") << u"/home/anna/I miei 100% programmi/Tempolibrio"_s
+                                            << QByteArray("\nPath=/home/anna/I miei 100% programmi\n");
+        QTest::newRow("backslash") << u"/tmp/a\\b/Tempolibrio"_s << QByteArray("\nPath=/tmp/a\\\\b\n");
+        QTest::newRow("accented") << u"/home/niccolò/Tempolibrio"_s << u"\nPath=/home/niccolò\n"_s.toUtf8();
+        QTest::newRow("relative") << u"Tempolibrio"_s << (u"\nPath="_s + QDir::currentPath() + u"\n"_s).toUtf8();
+    }
+
+    void entryRunsTheProgramInItsOwnFolder()
+    {
+        QFETCH(QString, program);
+        QFETCH(QByteArray, line);
+        Autostart::add(u"Tempolibrio-Corvane"_s, program, u"Tempolibrio"_s);
+        QVERIFY2(entry().contains(line), entry().constData());
+        validate(Autostart::entryLocation(u"Tempolibrio-Corvane"_s));
     }
 
     void aFolderThatCannotBeMadeIsAnError()

@@ -103,6 +103,14 @@ void TestCurrency::parse_data()
     QTest::newRow("unicode minus") << u"\u22125"_s << it << qint64(-50000);
     QTest::newRow("largest") << u"922.337.203.685.477,5807"_s << it << Max;
     QTest::newRow("smallest") << u"-922337203685477,5808"_s << it << Min;
+    // A full stop typed for the comma, as on the main keyboard.
+    QTest::newRow("full stop, one decimal") << u"500.5"_s << it << qint64(5005000);
+    QTest::newRow("full stop, two decimals") << u"12.34"_s << it << qint64(123400);
+    QTest::newRow("full stop, negative with euro") << u"-1.23 €"_s << it << qint64(-12300);
+    QTest::newRow("full stop, no whole digits") << u".5"_s << it << qint64(5000);
+    QTest::newRow("full stop, where grouping is a space")
+        << u"7.5"_s << QLocale(QLocale::French, QLocale::France) << qint64(75000);
+    QTest::newRow("full stop, three digits is a group") << u"1.234"_s << it << qint64(12340000);
     QTest::newRow("english grouped") << u"1,234.56"_s << english() << qint64(12345600);
     QTest::newRow("english plain") << u"-0.25"_s << english() << qint64(-2500);
     QTest::newRow("french plain space for no-break space")
@@ -132,12 +140,14 @@ void TestCurrency::parseRefuses_data()
     QTest::newRow("sign alone") << u"-"_s << it;
     QTest::newRow("five decimals") << u"1,23456"_s << it;
     QTest::newRow("five decimals, zeros") << u"1,00000"_s << it;
-    QTest::newRow("point as decimal in Italy") << u"12.5"_s << it;
-    QTest::newRow("group of two") << u"1.23"_s << it;
     QTest::newRow("group of four") << u"1.2345"_s << it;
     QTest::newRow("first group of four") << u"1234.567"_s << it;
     QTest::newRow("uneven groups") << u"12.34.567"_s << it;
     QTest::newRow("leading separator") << u".123"_s << it;
+    QTest::newRow("full stop with a comma after") << u"1.23,5"_s << it;
+    QTest::newRow("full stop after a group") << u"1.234.56"_s << it;
+    QTest::newRow("full stop with nothing after") << u"12."_s << it;
+    QTest::newRow("full stop after a blank") << u"1 234.5"_s << QLocale(QLocale::French, QLocale::France);
     QTest::newRow("double separator") << u"1..234"_s << it;
     QTest::newRow("trailing separator") << u"1.234."_s << it;
     QTest::newRow("group in decimals") << u"1,234.5"_s << it;

@@ -397,15 +397,20 @@ private Q_SLOTS:
         m_view->postRecord();
         QCOMPARE(m_entries->asCurrency(u"Importo"_s), amount("1234.5"));
 
-        // Amounts are read one way only: a full stop groups thousands, so one
-        // that cannot be a grouping is refused, never taken for a decimal point.
-        for (const QString &wrong : {u"dodici"_s, u"12.34"_s, u"1,2,3"_s}) {
+        // A full stop groups thousands, or stands for the comma before one or
+        // two last digits; one that is neither is refused, never guessed at.
+        for (const QString &wrong : {u"dodici"_s, u"1.2345"_s, u"1,2,3"_s}) {
             editor = openEditor(cell(2, Amount));
             editor->setText(wrong);
             m_view->postRecord();
             QCOMPARE(m_entries->asCurrency(u"Importo"_s), amount("1234.5"));
             QCOMPARE(MessageBox::takeShown().size(), 1);
         }
+        editor = openEditor(cell(2, Amount));
+        editor->setText(u"12.34"_s);
+        m_view->postRecord();
+        QCOMPARE(m_entries->asCurrency(u"Importo"_s), amount("12.34"));
+        QCOMPARE(MessageBox::takeShown().size(), 0);
 
         // The keypad's decimal key types the comma; the main full stop stays one.
         editor = openEditor(cell(2, Amount));
@@ -540,7 +545,7 @@ private Q_SLOTS:
         QLineEdit *editor = openEditor(cell(2, Text));
         editor->setText(u"Bolletta gas"_s);
         QTest::keyClick(editor, Qt::Key_Backtab);
-        typeAndGo(u"12.34"_s, Qt::Key_Enter, Qt::KeypadModifier);
+        typeAndGo(u"1.2345"_s, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(MessageBox::takeShown().size(), 1);
         QVERIFY(delegate->openEditor());
         QCOMPARE(m_entries->state(), DataSet::State::Edit);
@@ -729,7 +734,9 @@ private Q_SLOTS:
                  u"Descrizione LIKE '*AFF*' AND IDDestinatari = 1 AND Importo = 0.5"_s);
         value->setText(u"0,"_s); // not yet an amount: no condition
         QCOMPARE(shownIds(), (QList<qint64>{1, 3}));
-        value->setText(u"0.5"_s); // a full stop groups thousands: not an amount either
+        value->setText(u"0.5"_s); // a full stop before one or two digits is the comma
+        QCOMPARE(shownIds(), (QList<qint64>{3}));
+        value->setText(u"0.5."_s); // not an amount
         QCOMPARE(shownIds(), (QList<qint64>{1, 3}));
         value->setText(u"1.200"_s);
         QCOMPARE(m_view->conditions().toFilterText(), u"Descrizione LIKE '*AFF*' AND IDDestinatari = 1 AND Importo = 1200"_s);

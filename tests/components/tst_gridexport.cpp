@@ -10,7 +10,9 @@
 #include "components/recordstore/Connection.h"
 #include "components/recordstore/TableCursor.h"
 
+#include <QDir>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -29,6 +31,7 @@ class TestGridExport : public QObject
     TableCursor *m_parties = nullptr;
     std::unique_ptr<DataGridView> m_view;
     QStringList m_opened;
+    bool m_opens = true; // whether the desktop has a program for the file
 
     void addEntry(int type, const QVariant &date, const QString &text, const QVariant &party, const char *value,
                   bool settled)
@@ -71,7 +74,10 @@ private Q_SLOTS:
         Clock::setFixedNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
         MessageBox::setTestMode(true);
         FileDialog::setTestMode(true);
-        DefaultApplication::setOpener([this](const QString &path) { m_opened << path; });
+        DefaultApplication::setOpener([this](const QString &path) {
+            m_opened << path;
+            return m_opens;
+        });
     }
 
     void cleanupTestCase()
@@ -259,6 +265,23 @@ private Q_SLOTS:
         else
             QCOMPARE(content, xlsExists ? QByteArray("vecchio") : QByteArray());
         QVERIFY(!QFile::exists(dir.filePath(u"EsportaScadenze.txt"_s)));
+    }
+
+    void aWorkbookNothingOpensIsTold()
+    {
+        QTemporaryDir dir;
+        const QString xls = dir.filePath(u"EsportaScadenze.xls"_s);
+        FileDialog::setNextFileName(xls);
+        m_opens = false;
+        const auto restore = qScopeGuard([this] { m_opens = true; });
+        QCOMPARE(GridExport::run(*m_view, m_view.get(), u"EsportaScadenze"_s, u"Scadenze"_s), xls);
+        QVERIFY(QFile::exists(xls));
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Notice);
+        QCOMPARE(shown[0].text, u"L'esportazione è stata salvata in «%1», ma il sistema non ha un programma con cui "
+                                "aprirla."_s
+                                    .arg(QDir::toNativeSeparators(xls)));
     }
 
     void aWriteErrorIsReportedAndNothingOpened()

@@ -596,18 +596,25 @@ private Q_SLOTS:
         QCOMPARE(m_people->recordCount(), 3);
     }
 
+    // The message says what is wrong in words first; SQLite's own words,
+    // alone, close it in brackets.
     void openingNeverCreatesOrChangesAFile_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
-        QTest::newRow("missing file") << QByteArray();
-        QTest::newRow("random bytes") << QByteArray(4096, '\x5a');
-        QTest::newRow("an old office database") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20).append(2000, '\x01');
+        QTest::addColumn<QString>("message");    // %1: the file
+        const QString notAnArchive = u"Il file «%1» non è un archivio valido: non si tratta di un database leggibile "
+                                     "oppure è danneggiato.\n(file is not a database)"_s;
+        QTest::newRow("missing file") << QByteArray() << u"L'archivio «%1» non esiste."_s;
+        QTest::newRow("random bytes") << QByteArray(4096, '\x5a') << notAnArchive;
+        QTest::newRow("an old office database")
+            << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20).append(2000, '\x01') << notAnArchive;
     }
 
     void openingNeverCreatesOrChangesAFile()
     {
         SQLITE_ONLY("files that are no archive");
         QFETCH(QByteArray, content);
+        QFETCH(QString, message);
         const QString file = m_dir.filePath(u"other.mdb"_s);
         QFile::remove(file);
         if (!content.isEmpty()) {
@@ -618,7 +625,12 @@ private Q_SLOTS:
         const QByteArray before = digest(file);
         Connection c;
         c.setDataSource(file);
-        QVERIFY_THROWS_EXCEPTION(Error, c.open());
+        try {
+            c.open();
+            QFAIL("the file was opened");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), message.arg(file));
+        }
         QVERIFY(!c.isOpen());
         QCOMPARE(QFile::exists(file), !content.isEmpty());
         QCOMPARE(digest(file), before);

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,34 @@ ReportTable deadlines(const QList<std::pair<QString, Currency>> &rows)
         day = day.addDays(1);
     }
     return table;
+}
+
+// Every text the engine draws on a PDF, with the PDF's pixels per millimetre.
+struct Drawing
+{
+    QList<DrawnText> texts;
+    double pxPerMm = 0;
+    int pages = 0;
+};
+
+Drawing draw(ReportEngine &engine, const QString &path)
+{
+    Drawing drawing;
+    engine.setTextObserver([&](const DrawnText &text) { drawing.texts << text; });
+    QPdfWriter pdf(path);
+    pdf.setPageLayout(engine.pageLayout());
+    drawing.pxPerMm = pdf.logicalDpiX() / 25.4;
+    drawing.pages = engine.render(pdf);
+    return drawing;
+}
+
+// Whether `text` as drawn stays inside its box, laid out the way `flags` say.
+bool fitsItsBox(const Drawing &drawing, const DrawnText &text, int flags)
+{
+    const double width = text.rect.width() * drawing.pxPerMm;
+    QPdfWriter device(u"/dev/null"_s);
+    const QRectF needed = QFontMetricsF(text.font, &device).boundingRect(QRectF(0, 0, width, 1e7), flags, text.text);
+    return needed.width() <= width + 1e-6 && needed.height() <= text.rect.height() * drawing.pxPerMm + 1e-6;
 }
 
 QString renderPdf(const QString &path, const ReportEngine &engine, const QPageLayout &layout, int *pages = nullptr)
@@ -231,6 +260,89 @@ private Q_SLOTS:
         QCOMPARE(colours.value(u"0,00"_s), QColor(Qt::black));
         // The total is negative but has no rule.
         QCOMPARE(colours.value(u"-762,00"_s), QColor(Qt::black));
+    }
+
+    // The counterparty of 40 characters wraps within its column; an amount
+    // and a total wider than theirs are drawn smaller, every digit there.
+    void longNamesAndBigAmountsAreDrawnWholeInTheirColumns()
+    {
+        const ReportTemplate layout = ReportTemplate::load(Shipped);
+        const QString name = u"Società Agricola Cooperativa del Mugello"_s;
+        QCOMPARE(name.size(), 40);
+        ReportTable data({u"NomeDestinatario"_s, u"Descrizione"_s, u"Data"_s, u"Importo"_s, u"DataSaldo"_s});
+        data.append({name, u"Rata"_s, QDate(2027, 1, 1), QVariant::fromValue(*Currency::parse(u"-99.999.999.999.999"_s)),
+                     QVariant()});
+        data.append({u"Rossi"_s, u"Rata"_s, QDate(2027, 1, 2), QVariant::fromValue(*Currency::parse(u"-2.351,32"_s)),
+                     QVariant()});
+        ReportEngine engine(layout, data);
+        const QString pdf = m_dir.filePath(u"larghi.pdf"_s);
+        const Drawing drawing = draw(engine, pdf);
+
+        QHash<QString, QStringList> texts;
+        for (const DrawnText &text : drawing.texts) {
+            texts[text.objectField] << text.text;
+            const bool grows = text.objectField == u"NomeDestinatario"_s || text.objectField == u"Descrizione"_s;
+            QVERIFY2(fitsItsBox(drawing, text, grows ? Qt::TextWordWrap : Qt::TextSingleLine),
+                     qPrintable(u"«%1» (%2 pt) does not fit %3 mm"_s.arg(text.text)
+                                    .arg(text.font.pointSizeF())
+                                    .arg(text.rect.width())));
+        }
+        QCOMPARE(texts.value(u"NomeDestinatario"_s), (QStringList{name, u"Rossi"_s}));
+        QCOMPARE(texts.value(u"Importo"_s),
+                 (QStringList{u"-99.999.999.999.999,00"_s, u"-2.351,32"_s, u"-100.000.000.002.350,32"_s}));
+        PDF_PAGES_OR_SKIP(pages, pdf);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY2(pages[0].contains(u"-99.999.999.999.999,00"_s), qPrintable(pages[0]));
+        QVERIFY2(pages[0].contains(u"-100.000.000.002.350,32"_s), qPrintable(pages[0]));
+    }
+
+    // Whatever the template, no text runs out of its box: plain text ends in
+    // "…", figures shrink, a growing text breaks even inside a long word.
+    void textsStayInTheirBoxes_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("smaller"); // only figures change size, and only when they must
+        const QByteArray plain = R"(<field name="Valore" x="0" y="0" width="20" height="5")";
+        QTest::newRow("text fits") << plain + "/>" << QVariant(u"Rossi"_s) << u"Rossi"_s << int(Qt::TextSingleLine) << false;
+        QTest::newRow("text too long") << plain + "/>" << QVariant(u"Rossi Bianchi Verdi e Figli"_s) << u"…"_s
+                                       << int(Qt::TextSingleLine) << false;
+        QTest::newRow("number") << plain + R"( format="number" decimals="2" align="right"/>)" << QVariant(1234567890123.0)
+                                << u"1.234.567.890.123,00"_s << int(Qt::TextSingleLine) << true;
+        QTest::newRow("amount") << plain + "/>" << QVariant::fromValue(Currency::fromInteger(-123456789012))
+                                << u"-123.456.789.012,00"_s << int(Qt::TextSingleLine) << true;
+        QTest::newRow("date in a narrow box") << QByteArray(R"(<field name="Valore" x="0" y="0" width="8" height="5"/>)")
+                                              << QVariant(QDate(2027, 12, 31)) << u"31/12/2027"_s
+                                              << int(Qt::TextSingleLine) << true;
+        QTest::newRow("growing, one long word") << plain + R"( grow="true"/>)"
+                                                << QVariant(u"IT60X0542811101000000123456"_s)
+                                                << u"IT60X0542811101000000123456"_s << int(Qt::TextWrapAnywhere) << false;
+    }
+
+    void textsStayInTheirBoxes()
+    {
+        QFETCH(QByteArray, object);
+        QFETCH(QVariant, value);
+        QFETCH(QString, drawn);
+        QFETCH(int, flags);
+        QFETCH(bool, smaller);
+        const ReportTemplate layout = parse("<report><band type=\"masterData\" height=\"6\">" + object + "</band></report>");
+        ReportTable data({u"Valore"_s});
+        data.append({value});
+        ReportEngine engine(layout, data);
+        const Drawing drawing = draw(engine, m_dir.filePath(u"scatola.pdf"_s));
+        QCOMPARE(drawing.texts.size(), 1);
+        const DrawnText &text = drawing.texts.first();
+        if (drawn == u"…"_s) {
+            QVERIFY2(text.text.endsWith(u"…"_s) && value.toString().startsWith(text.text.chopped(1)),
+                     qPrintable(text.text));
+        } else {
+            QCOMPARE(text.text, drawn);
+        }
+        QVERIFY2(fitsItsBox(drawing, text, flags), qPrintable(u"%1 pt"_s.arg(text.font.pointSizeF())));
+        QCOMPARE(text.font.pointSizeF() < 10, smaller);
     }
 
     void fieldTheDataLacksIsRefused()

@@ -472,7 +472,10 @@ private Q_SLOTS:
     {
         QTemporaryDir out;
         QStringList opened;
-        DefaultApplication::setOpener([&](const QString &path) { opened << path; });
+        DefaultApplication::setOpener([&](const QString &path) {
+            opened << path;
+            return true;
+        });
         FileDialog::setTestMode(true);
         const auto restore = qScopeGuard([] { DefaultApplication::setOpener({}); FileDialog::setTestMode(false); });
         showDialog();

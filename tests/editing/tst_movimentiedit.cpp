@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -268,8 +269,8 @@ private Q_SLOTS:
 
     // The amount box reads what it is given the way the list writes
     // amounts: full stops group thousands, the comma (also from the keypad's
-    // decimal key) starts the decimals, and a full stop that cannot be a
-    // grouping is refused, not taken for a decimal point.
+    // decimal key) starts the decimals; a lone full stop followed by one or
+    // two digits is the decimal separator, and one that is neither is refused.
     void amountIsReadAsTheListWritesIt_data()
     {
         QTest::addColumn<QString>("digitato");
@@ -280,7 +281,9 @@ private Q_SLOTS:
         QTest::newRow("millions grouped") << u"1.234.567,89"_s << false << qint64(12345678900) << u"1.234.567,89"_s;
         QTest::newRow("thousands, no decimals") << u"12.500"_s << false << qint64(125000000) << u"12.500,00"_s;
         QTest::newRow("keypad decimal key") << u"1234.5"_s << true << qint64(12345000) << u"1.234,50"_s;
-        QTest::newRow("full stop that groups nothing") << u"12.34"_s << false << qint64(0) << QString();
+        QTest::newRow("full stop for the comma") << u"500.5"_s << false << qint64(5005000) << u"500,50"_s;
+        QTest::newRow("full stop, two decimals") << u"12.34"_s << false << qint64(123400) << u"12,34"_s;
+        QTest::newRow("full stop after a group") << u"1.234.56"_s << false << qint64(0) << QString();
         QTest::newRow("group of four") << u"1.2345"_s << false << qint64(0) << QString();
     }
 
@@ -813,6 +816,71 @@ private Q_SLOTS:
         QCOMPARE(sql(valoreSql(db(), u"SELECT TotaleAcconto FROM Movimenti WHERE TrRowId = ?"_s, {id})), u"1500000"_s);
         QCOMPARE(sql(valoreSql(db(), u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s, {id})), u"2"_s);
         QCOMPARE(griglia->footerLabel()->text(), u"150,00"_s);
+    }
+
+    // A payment larger than what is left to pay (the deadline's amount less
+    // the other payments) is saved only when the user says so; "No" keeps
+    // the dialog open with the payment as typed, and the next try asks again.
+    void paymentBeyondWhatIsLeftAsksFirst_data()
+    {
+        QTest::addColumn<QString>("importo");
+        QTest::addColumn<QString>("via"); // what saves the payment
+        QTest::addColumn<bool>("chiede");
+        QTest::newRow("all that is left, from the grid") << u"200"_s << u"griglia"_s << false;
+        QTest::newRow("more, from the grid") << u"200,01"_s << u"griglia"_s << true;
+        QTest::newRow("more, with Salva") << u"250"_s << u"Salva"_s << true;
+        QTest::newRow("more, with Annulla") << u"250"_s << u"Annulla"_s << true;
+    }
+
+    void paymentBeyondWhatIsLeftAsksFirst()
+    {
+        QFETCH(QString, importo);
+        QFETCH(QString, via);
+        QFETCH(bool, chiede);
+        const qint64 id = f->addDeadline(QDate(2026, 12, 20), rossi, -3000000);
+        f->addPartialPayment(1000000);
+        apri(ModalitaScadenza::Modifica);
+        auto *griglia = c<DataGridView>("cxGrid1");
+        griglia->navigator()->button(GridNavigator::Insert)->click();
+        const QModelIndex cella = griglia->model()->indexOfDataSetRow(acconti()->currentRow(), 1);
+        griglia->treeView()->setCurrentIndex(cella);
+        griglia->treeView()->edit(cella);
+        const auto *celle = qobject_cast<GridItemDelegate *>(griglia->treeView()->itemDelegate());
+        QVERIFY(celle && celle->openEditor());
+        QTest::keyClicks(celle->openEditor(), importo);
+        const qint64 unita = Currency::parse(importo)->units();
+        auto salva = [&] {
+            if (via == u"griglia")
+                griglia->navigator()->button(GridNavigator::Post)->click();
+            else
+                c<QPushButton>(via == u"Salva" ? "BitBtn2" : "BitBtn1")->click();
+        };
+        const QList<MessageBox::Shown> domanda{{MessageBox::Kind::Question, QGuiApplication::applicationDisplayName(),
+                                                u"L'acconto supera il residuo da pagare. Salvarlo comunque?"_s}};
+        auto salvati = [&] {
+            return valoreSql(db(), u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s, {id}).toInt();
+        };
+
+        if (chiede) {
+            MessageBox::setNextAnswers({MessageBox::Answer::No});
+            salva();
+            QCOMPARE(MessageBox::takeShown(), domanda);
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(salvati(), 1);
+            QCOMPARE(acconti()->state(), DataSet::State::Insert);
+            QCOMPARE(acconti()->asCurrency(ImportoAcconto).units(), unita);
+            QCOMPARE(griglia->model()->indexOfDataSetRow(acconti()->currentRow(), 1).data().toString(),
+                     Currency::fromUnits(unita).toString());
+            MessageBox::setNextAnswers({MessageBox::Answer::Yes});
+        }
+        salva();
+        QCOMPARE(MessageBox::takeShown(), chiede ? domanda : QList<MessageBox::Shown>{});
+        QCOMPARE(salvati(), 2);
+        if (via != u"griglia") {
+            QVERIFY(!dlg->isVisible());
+            QCOMPARE(valoreSql(db(), u"SELECT TotaleAcconto FROM Movimenti WHERE TrRowId = ?"_s, {id}).toLongLong(),
+                     1000000 + unita);
+        }
     }
 
     void counterpartyButtonRefreshesTheChoice()
