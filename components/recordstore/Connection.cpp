@@ -115,6 +115,11 @@ Error Connection::statementFailed(const QSqlError &error, bool writing)
     if (m_engine->isConnectionLost(error)) {
         // Whatever the batch had done is gone with the server's session.
         m_transactionDepth = 0;
+        // Statements prepared on the dead session are released now, while
+        // it is still theirs: released later they would go to the next
+        // session, fail there and spoil its transaction.
+        for (DataSet *ds : std::as_const(m_dataSets))
+            ds->sessionLost();
         m_db.close();
         if (!m_linkLost) {
             m_linkLost = true;

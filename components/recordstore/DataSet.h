@@ -105,6 +105,9 @@ public:
     static bool isNoDate(const QDate &date);
 
     void connectionGone();
+    // The link to the server broke: the session, and whatever was prepared
+    // on it, is gone. Called while the broken link is still in place.
+    virtual void sessionLost() {}
 
 Q_SIGNALS:
     void reset();

@@ -456,6 +456,11 @@ void TableCursor::checkBrowseMode()
         cancel();
 }
 
+void TableCursor::sessionLost()
+{
+    m_insert.reset();
+}
+
 void TableCursor::closing()
 {
     if (isEditing())

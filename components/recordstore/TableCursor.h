@@ -46,6 +46,8 @@ public:
     // The value as the field holds it, or an Error saying why it cannot.
     static QVariant coerce(const FieldDef &field, const QVariant &value);
 
+    void sessionLost() override;
+
 Q_SIGNALS:
     // A delete failed after its rule ran: whatever the rule changed in other
     // tables was rolled back with it, so cursors on those tables must read

@@ -4,6 +4,7 @@
 #include "components/recordstore/PostgresEngine.h"
 #include "components/recordstore/TableCursor.h"
 
+#include "OwnServer.h"
 #include "ServerDatabase.h"
 
 #include <QScopeGuard>
@@ -33,6 +34,8 @@ bool exec(QSqlDatabase &db, const QString &sql)
 class TestPostgresEngine : public QObject
 {
     Q_OBJECT
+
+    OwnServer m_ownServer; // for the cases that stop the server
 
     QString serverOrSkip()
     {
@@ -321,6 +324,45 @@ private Q_SLOTS:
         QVERIFY(!c.isLinkLost());
         notes.refresh();
         QCOMPARE(notes.recordCount(), 2);
+    }
+
+    void savesAfterTheServerRestartedGoThroughFromTheSecond()
+    {
+        QString whyNot;
+        const QString address = m_ownServer.freshAddress(&whyNot);
+        if (address.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        const TableDef table{u"Notes"_s, u"Id"_s, {FieldDef::key(u"Id"_s), FieldDef::text(u"Body"_s, 20)}};
+        Connection c;
+        c.setDataSource(address);
+        c.open();
+        QVERIFY(exec(c.database(), c.engine().createTableSql(table)));
+        TableCursor notes(&c, table);
+        notes.open();
+        // Each save in a transaction of its own, as the deadline dialog does.
+        auto save = [&](const QString &body) {
+            Transaction transaction(c);
+            notes.append();
+            notes.setValue(u"Body"_s, body);
+            notes.post();
+            transaction.commit();
+        };
+        save(u"prima"_s); // prepares the cursor's INSERT on the session about to die
+        m_ownServer.halt();
+        m_ownServer.resume();
+        try {
+            save(u"persa"_s);
+            QFAIL("saved over a broken link");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(u"si è interrotto"_s), qPrintable(e.message()));
+        }
+        save(u"seconda"_s);
+        save(u"terza"_s);
+        notes.refresh();
+        QStringList bodies;
+        for (notes.first(); !notes.eof(); notes.next())
+            bodies << notes.asText(u"Body"_s);
+        QCOMPARE(bodies, (QStringList{u"prima"_s, u"seconda"_s, u"terza"_s}));
     }
 };
 
