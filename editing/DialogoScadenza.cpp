@@ -431,7 +431,9 @@ void DialogoScadenza::salva()
             m_serie->SalvaScadenza(modalita, ui->CheckBoxFineMese->isChecked());
         m_salvato = true;
     });
-    caricaTutto();
+    // After a failed save the cursor may be in any state a lost server left
+    // it in: showing it must not end the program.
+    Guard::run(this, [this] { caricaTutto(); });
     if (salvato)
         done(Accepted);
 }
@@ -456,7 +458,7 @@ void DialogoScadenza::reject()
 void DialogoScadenza::done(int result)
 {
     if (m_aperto && !m_aperturaFallita && !Guard::run(this, [this] { SommaAcconti(); })) {
-        caricaTutto();
+        Guard::run(this, [this] { caricaTutto(); });
         return;
     }
     m_aperto = false;

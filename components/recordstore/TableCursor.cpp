@@ -171,7 +171,6 @@ void TableCursor::loadRows()
 {
     QSqlDatabase &db = m_connection->openDatabase();
     m_fields = m_table.fields;
-    m_versions.clear();
     const bool versioned = keepsVersions();
     QStringList columns;
     for (const FieldDef &f : std::as_const(m_table.fields))
@@ -184,19 +183,25 @@ void TableCursor::loadRows()
     for (const FieldDef &f : std::as_const(m_fields))
         types << f.type;
     m_rows.reset(types);
-    if (!versioned && m_connection->engine().readRows(db, sql, types, m_rows))
+    if (!versioned && m_connection->engine().readRows(db, sql, types, m_rows)) {
+        m_written.clear();
         return;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
         throw m_connection->statementFailed(q.lastError(), false);
+    QHash<qint64, qint64> versions;
     while (q.next()) {
         appendStoredRow(q);
         if (versioned)
-            m_versions.insert(q.value(m_keyIndex).toLongLong(), q.value(int(m_fields.size())).toLongLong());
+            versions.insert(q.value(m_keyIndex).toLongLong(), q.value(int(m_fields.size())).toLongLong());
     }
     if (q.lastError().isValid())
         throw m_connection->statementFailed(q.lastError(), false);
+    m_versions = std::move(versions);
+    // The rows are the archive's now, whatever is undone later.
+    m_written.clear();
 }
 
 void TableCursor::requireOpen() const
@@ -307,6 +312,8 @@ void TableCursor::insertPending()
         m_rows.setValue(stored, m_keyIndex, QVariant(engine.lastInsertKey(q)));
     if (keepsVersions())
         m_versions.insert(m_rows.value(stored, m_keyIndex).toLongLong(), 1); // the column's default
+    if (m_keyIndex >= 0)
+        noteWritten(WriteKind::Inserted, m_rows.value(stored, m_keyIndex).toLongLong(), {});
     // Reset, not finalized: the statement is used again for the next record.
     q.finish();
     for (int i = 0; i < m_table.fields.size(); ++i)
@@ -354,8 +361,62 @@ void TableCursor::updatePending()
     if (q.numRowsAffected() == 0)
         throw Error(QStringLiteral("Il record non esiste più nell'archivio: è stato cancellato da un altro "
                                    "programma. Annullare la modifica."));
+    noteWritten(WriteKind::Updated, key, m_backup);
     if (versioned)
         ++m_versions[key];
+}
+
+void TableCursor::noteWritten(WriteKind kind, qint64 key, const RecordValues &before)
+{
+    const int depth = m_connection->transactionDepth();
+    if (depth > 0)
+        m_written.append({kind, depth, key, before, m_versions.value(key)});
+}
+
+int TableCursor::storedRowOfKey(qint64 key) const
+{
+    // What a batch wrote is most often at the end, where new rows go.
+    for (int stored = m_rows.rowCount() - 1; stored >= 0; --stored)
+        if (!m_rows.isNull(stored, m_keyIndex) && m_rows.number(stored, m_keyIndex) == key)
+            return stored;
+    return -1;
+}
+
+void TableCursor::transactionEnded(int depth, bool committed)
+{
+    if (committed) {
+        // Part of the enclosing transaction now, undone if that one is.
+        for (Written &written : m_written)
+            written.depth = std::min(written.depth, depth);
+        if (depth == 0)
+            m_written.clear();
+        return;
+    }
+    undoWritten(depth);
+}
+
+void TableCursor::undoWritten(int depth)
+{
+    while (!m_written.isEmpty() && m_written.constLast().depth > depth) {
+        const Written written = m_written.takeLast();
+        if (written.kind == WriteKind::Deleted) {
+            insertRowAtEnd(written.before);
+        } else if (const int stored = storedRowOfKey(written.key); stored < 0) {
+            continue;
+        } else if (written.kind == WriteKind::Inserted) {
+            m_versions.remove(written.key);
+            removeStoredRow(stored);
+            continue;
+        } else if (isEditing() && stored == currentStorageRow()) {
+            // What is being typed stays, on top of the row as it was.
+            m_backup = written.before;
+        } else {
+            m_rows.setRow(stored, written.before);
+            if (const int row = visibleRowOf(stored); row >= 0)
+                Q_EMIT rowChanged(row);
+        }
+        m_versions.insert(written.key, written.versionBefore);
+    }
 }
 
 Error TableCursor::changedElsewhere(qint64 key)
@@ -438,6 +499,8 @@ void TableCursor::deleteRecord()
         if (!q.exec())
             throw writeError(*m_connection, q);
         transaction.commit();
+        noteWritten(WriteKind::Deleted, m_rows.value(currentStorageRow(), m_keyIndex).toLongLong(),
+                    m_rows.row(currentStorageRow()));
     } catch (...) {
         if (ruleRan)
             Q_EMIT deleteUndone();

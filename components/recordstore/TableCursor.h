@@ -47,6 +47,7 @@ public:
     static QVariant coerce(const FieldDef &field, const QVariant &value);
 
     void sessionLost() override;
+    void transactionEnded(int depth, bool committed) override;
 
 Q_SIGNALS:
     // A delete failed after its rule ran: whatever the rule changed in other
@@ -61,6 +62,7 @@ protected:
     int keyFieldIndex() const override { return m_keyIndex; }
 
 private:
+    enum class WriteKind { Inserted, Updated, Deleted };
     void requireOpen() const;
     void insertPending();
     QSqlQuery &preparedInsert();
@@ -69,6 +71,9 @@ private:
     // Takes in the row another program changed since it was read and says
     // what changed; the user's own changes stay pending.
     Error changedElsewhere(qint64 key);
+    void noteWritten(WriteKind kind, qint64 key, const RecordValues &before);
+    void undoWritten(int depth);
+    int storedRowOfKey(qint64 key) const;
 
     TableDef m_table;
     int m_keyIndex;
@@ -87,4 +92,16 @@ private:
     // The connection's session the INSERT was prepared on: after a lost link
     // to a server is made again, the old statement belongs to a closed session.
     quint64 m_insertSession = 0;
+    // Rows written inside a transaction not committed yet: undone in memory
+    // with it, so the rows stay what the archive holds even when they cannot
+    // be read again (a server gone away in the middle of a batch).
+    struct Written
+    {
+        WriteKind kind;
+        int depth;
+        qint64 key;
+        RecordValues before; // the row as it was, for an update or a delete
+        qint64 versionBefore;
+    };
+    QList<Written> m_written;
 };
