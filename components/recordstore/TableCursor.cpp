@@ -419,7 +419,7 @@ void TableCursor::undoWritten(int depth)
     }
 }
 
-Error TableCursor::changedElsewhere(qint64 key)
+std::optional<TableCursor::RowNow> TableCursor::readRowNow(qint64 key)
 {
     QStringList columns;
     for (const FieldDef &f : std::as_const(m_table.fields))
@@ -427,34 +427,73 @@ Error TableCursor::changedElsewhere(qint64 key)
     QSqlQuery q(m_connection->openDatabase());
     if (!q.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
                        .arg(columns.join(u", "), m_table.versionField, m_table.name, m_table.keyField)))
-        return m_connection->statementFailed(q.lastError(), false);
+        throw m_connection->statementFailed(q.lastError(), false);
     q.addBindValue(key);
     if (!q.exec())
-        return m_connection->statementFailed(q.lastError(), false);
+        throw m_connection->statementFailed(q.lastError(), false);
     if (!q.next())
+        return std::nullopt;
+    const Engine &engine = m_connection->engine();
+    RowNow now;
+    for (int i = 0; i < m_table.fields.size(); ++i)
+        now.values << engine.fromStorage(m_table.fields[i].type, q.value(i));
+    now.version = q.value(int(m_table.fields.size())).toLongLong();
+    return now;
+}
+
+QStringList TableCursor::fieldsChanged(const RecordValues &from, const RecordValues &to) const
+{
+    QStringList changed;
+    for (int i = 0; i < m_table.fields.size(); ++i)
+        if (!(to[i] == from[i] && to[i].isNull() == from[i].isNull()))
+            changed << m_table.fields[i].name;
+    return changed;
+}
+
+Error TableCursor::changedElsewhere(qint64 key)
+{
+    std::optional<RowNow> now;
+    try {
+        now = readRowNow(key);
+    } catch (const Error &e) {
+        return e;
+    }
+    if (!now)
         return Error(QStringLiteral("Impossibile salvare: il record è stato cancellato da un'altra postazione "
                                     "mentre era in modifica. Annullare la modifica."));
     // The row as it is now; what the user changed stays pending on top of it,
     // so saving again writes only the user's own changes.
-    const Engine &engine = m_connection->engine();
     RecordValues record = m_rows.row(currentStorageRow());
-    QStringList changed;
+    const QStringList changed = fieldsChanged(m_backup, now->values);
     for (int i = 0; i < m_table.fields.size(); ++i) {
-        const QVariant now = engine.fromStorage(m_table.fields[i].type, q.value(i));
         const bool touchedHere = !(record[i] == m_backup[i] && record[i].isNull() == m_backup[i].isNull());
-        if (!(now == m_backup[i] && now.isNull() == m_backup[i].isNull()))
-            changed << m_table.fields[i].name;
         if (!touchedHere)
-            record[i] = now;
-        m_backup[i] = now;
+            record[i] = now->values[i];
     }
+    m_backup = now->values;
     m_rows.setRow(currentStorageRow(), record);
-    m_versions.insert(key, q.value(int(m_table.fields.size())).toLongLong());
+    m_versions.insert(key, now->version);
     Q_EMIT rowChanged(currentRow());
     return Error(QStringLiteral("Impossibile salvare: nel frattempo un'altra postazione ha modificato questo "
                                 "record (tabella «%1», campi cambiati: %2). Il record è stato riletto "
                                 "dall'archivio; le modifiche fatte qui sono rimaste: controllarle e salvare "
                                 "di nuovo.")
+                     .arg(m_table.name, changed.isEmpty() ? u"nessuno dei campi mostrati"_s : changed.join(u", ")));
+}
+
+std::optional<Error> TableCursor::deleteRefusedElsewhere(qint64 key)
+{
+    const std::optional<RowNow> now = readRowNow(key);
+    if (!now)
+        return std::nullopt; // deleted elsewhere already: what was asked is done
+    const int stored = currentStorageRow();
+    const QStringList changed = fieldsChanged(m_rows.row(stored), now->values);
+    m_rows.setRow(stored, now->values);
+    m_versions.insert(key, now->version);
+    Q_EMIT rowChanged(currentRow());
+    return Error(QStringLiteral("Impossibile cancellare: nel frattempo un'altra postazione ha modificato questo "
+                                "record (tabella «%1», campi cambiati: %2). Il record è stato riletto "
+                                "dall'archivio: controllarlo e, se va ancora cancellato, cancellarlo di nuovo.")
                      .arg(m_table.name, changed.isEmpty() ? u"nessuno dei campi mostrati"_s : changed.join(u", ")));
 }
 
@@ -492,12 +531,25 @@ void TableCursor::deleteRecord()
             ruleRan = true;
             m_beforeDeleteRule(*this);
         }
+        // Deleted only as it was read, as a save writes only over the
+        // version read: a copy another PC changed meanwhile is not the
+        // record the user chose to delete.
+        const bool versioned = keepsVersions();
+        const qint64 key = m_rows.value(currentStorageRow(), m_keyIndex).toLongLong();
+        QString condition = m_table.keyField + u" = ?"_s;
+        if (versioned)
+            condition += QStringLiteral(" AND %1 = ?").arg(m_table.versionField);
         QSqlQuery q(m_connection->openDatabase());
-        if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table.name, m_table.keyField)))
+        if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table.name, condition)))
             throw writeError(*m_connection, q);
         q.addBindValue(m_rows.value(currentStorageRow(), m_keyIndex));
+        if (versioned)
+            q.addBindValue(m_versions.value(key));
         if (!q.exec())
             throw writeError(*m_connection, q);
+        if (versioned && q.numRowsAffected() == 0)
+            if (const std::optional<Error> refused = deleteRefusedElsewhere(key))
+                throw *refused;
         transaction.commit();
         noteWritten(WriteKind::Deleted, m_rows.value(currentStorageRow(), m_keyIndex).toLongLong(),
                     m_rows.row(currentStorageRow()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/Errors.h"
 #include "components/recordstore/DataSet.h"
 #include "components/recordstore/TableDef.h"
 
@@ -8,8 +9,6 @@
 
 #include <functional>
 #include <optional>
-
-class Error;
 
 // A table of the archive opened for reading and writing, one record at a
 // time: Append or Edit start a pending record, Post writes it, Cancel drops
@@ -71,6 +70,17 @@ private:
     // Takes in the row another program changed since it was read and says
     // what changed; the user's own changes stay pending.
     Error changedElsewhere(qint64 key);
+    // A delete that matched no row: the row as it is now when another
+    // program changed it (and the refusal to tell), nothing when it is gone.
+    std::optional<Error> deleteRefusedElsewhere(qint64 key);
+    struct RowNow
+    {
+        RecordValues values;
+        qint64 version = 0;
+    };
+    // The row with its version as the archive holds it now; none when deleted.
+    std::optional<RowNow> readRowNow(qint64 key);
+    QStringList fieldsChanged(const RecordValues &from, const RecordValues &to) const;
     void noteWritten(WriteKind kind, qint64 key, const RecordValues &before);
     void undoWritten(int depth);
     int storedRowOfKey(qint64 key) const;
