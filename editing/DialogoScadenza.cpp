@@ -11,6 +11,7 @@
 #include "components/recordstore/TableCursor.h"
 #include "editing/DateSerie.h"
 #include "editing/SerieScadenze.h"
+#include "editing/TotaleAcconti.h"
 #include "store/ModuloDati.h"
 #include "store/Schema.h"
 
@@ -473,18 +474,10 @@ void DialogoScadenza::SommaAcconti()
     const auto *celle = qobject_cast<GridItemDelegate *>(ui->cxGrid1->treeView()->itemDelegate());
     if (celle && celle->openEditor())
         ui->cxGrid1->postRecord();
-    Currency somma;
     // Going to the first record saves a payment still being typed.
     TabAcconti->first();
-    while (!TabAcconti->eof()) {
-        somma += TabAcconti->asCurrency(ImportoAcconto);
-        TabAcconti->next();
-    }
-    if (modalita == ModalitaScadenza::Modifica || m_salvato) {
-        TabMovimenti->edit();
-        TabMovimenti->setValue(TotaleAcconto, QVariant::fromValue(somma));
-        TabMovimenti->post();
-    }
+    if (modalita == ModalitaScadenza::Modifica || m_salvato)
+        TotaleAcconti::aggiorna(*m_data);
 }
 
 void DialogoScadenza::tipoScelto(int id)

@@ -785,6 +785,57 @@ private Q_SLOTS:
         QCOMPARE(r[1].isNull(), uscita != u"Salva");
     }
 
+    void paymentsAddedOnTwoPcsAreAllInTheTotal_data()
+    {
+        addBackendRows();
+    }
+
+    // Each PC adds a payment to the same deadline with its dialog open; the
+    // total written is what the archive's payments add up to, whichever
+    // dialog closes last.
+    void paymentsAddedOnTwoPcsAreAllInTheTotal()
+    {
+        QFETCH(QString, backend);
+        QString archivio = f->data->archivioInUso();
+        if (backend == u"postgresql"_s) {
+            QString whyNot;
+            archivio = ServerDatabase::freshAddress(&whyNot);
+            if (archivio.isEmpty())
+                QSKIP(qPrintable(whyNot));
+            f.reset(); // it hands the message boxes back as it goes
+            f = std::make_unique<ArchiveFixture>(PinnedClock::standard(), archivio);
+            rossi = f->addCounterparty(u"Rossi Srl"_s);
+        }
+        const qint64 id = f->addDeadline(QDate(2026, 12, 20), rossi, -3000000);
+        ArchiveFixture altroPc(PinnedClock::standard(), archivio);
+        QVERIFY(altroPc.data->TabMovimenti->locate(TrRowId, id));
+        apri(ModalitaScadenza::Modifica);
+        DialogoScadenza altroDialogo(altroPc.data.get());
+        altroDialogo.modalita = ModalitaScadenza::Modifica;
+        altroDialogo.show();
+
+        f->addPartialPayment(1000000);
+        altroPc.addPartialPayment(500000);
+        c<QPushButton>("BitBtn2")->click();
+        QVERIFY(!dlg->isVisible());
+        auto *salvaAltro = altroDialogo.findChild<QPushButton *>(u"BitBtn2"_s);
+        salvaAltro->click();
+        if (altroDialogo.isVisible()) {
+            // On the server the first PC's save came between: refused, read
+            // again, and saved at the next try.
+            const auto shown = MessageBox::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].text.contains(u"un'altra postazione"_s), qPrintable(shown[0].text));
+            salvaAltro->click();
+        }
+        QVERIFY(!altroDialogo.isVisible());
+        QCOMPARE(MessageBox::takeShown().size(), 0);
+        QCOMPARE(valoreSql(db(), u"SELECT TotaleAcconto FROM Movimenti WHERE TrRowId = ?"_s, {id}).toLongLong(),
+                 1500000);
+        QCOMPARE(valoreSql(db(), u"SELECT SUM(ImportoAcconto) FROM Acconti WHERE IDMovimento = ?"_s, {id}).toLongLong(),
+                 1500000);
+    }
+
     void deletedPaymentStaysDeletedOnCancel()
     {
         const qint64 id = f->addDeadline(QDate(2026, 12, 20), rossi, -3000000);
