@@ -11,6 +11,7 @@
 #include "components/recordstore/TableCursor.h"
 #include "editing/DateSerie.h"
 #include "editing/SerieScadenze.h"
+#include "editing/TotaleAcconti.h"
 #include "store/ModuloDati.h"
 #include "store/Schema.h"
 
@@ -434,7 +435,9 @@ void DialogoScadenza::salva()
             m_serie->SalvaScadenza(modalita, ui->CheckBoxFineMese->isChecked());
         m_salvato = true;
     });
-    caricaTutto();
+    // After a failed save the cursor may be in any state a lost server left
+    // it in: showing it must not end the program.
+    Guard::run(this, [this] { caricaTutto(); });
     if (salvato)
         done(Accepted);
 }
@@ -459,7 +462,7 @@ void DialogoScadenza::reject()
 void DialogoScadenza::done(int result)
 {
     if (m_aperto && !m_aperturaFallita && !Guard::run(this, [this] { SommaAcconti(); })) {
-        caricaTutto();
+        Guard::run(this, [this] { caricaTutto(); });
         return;
     }
     m_aperto = false;
@@ -474,18 +477,10 @@ void DialogoScadenza::SommaAcconti()
     const auto *celle = qobject_cast<GridItemDelegate *>(ui->cxGrid1->treeView()->itemDelegate());
     if (celle && celle->openEditor())
         ui->cxGrid1->postRecord();
-    Currency somma;
     // Going to the first record saves a payment still being typed.
     TabAcconti->first();
-    while (!TabAcconti->eof()) {
-        somma += TabAcconti->asCurrency(ImportoAcconto);
-        TabAcconti->next();
-    }
-    if (modalita == ModalitaScadenza::Modifica || m_salvato) {
-        TabMovimenti->edit();
-        TabMovimenti->setValue(TotaleAcconto, QVariant::fromValue(somma));
-        TabMovimenti->post();
-    }
+    if (modalita == ModalitaScadenza::Modifica || m_salvato)
+        TotaleAcconti::aggiorna(*m_data);
 }
 
 Currency DialogoScadenza::residuoDaPagare(const TableCursor &acconti) const

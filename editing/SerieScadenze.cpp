@@ -86,7 +86,13 @@ void SerieScadenze::riprendiInSospeso(const QVariantList &valori, bool nuova)
     try {
         if (t->isEditing())
             t->cancel();
-        t->refresh();
+        try {
+            t->refresh();
+        } catch (...) {
+            // The server has gone away: the cursor has undone the batch by
+            // itself and keeps the rows it had, so the typed record goes
+            // back all the same, to be saved once the server is back.
+        }
         if (nuova) {
             t->append();
         } else if (!t->locate(TrRowId, valori.value(t->requireField(TrRowId)))) {

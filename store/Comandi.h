@@ -30,4 +30,12 @@ inline QStringList cancellaFinoA()
     return {QStringLiteral("DELETE FROM Movimenti"), QStringLiteral("WHERE Movimenti.Data <= :DataScade")};
 }
 
+// The partial payments of the deadline :IDMovimento added up, as the
+// archive holds them (another PC may have added some since they were read).
+inline QStringList sommaAcconti()
+{
+    return {QStringLiteral("SELECT COALESCE(SUM(ImportoAcconto), 0) AS ImportoAcconto FROM Acconti"),
+            QStringLiteral("WHERE IDMovimento = :IDMovimento")};
+}
+
 }

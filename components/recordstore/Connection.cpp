@@ -7,6 +7,7 @@
 #include "components/recordstore/DataSet.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -114,8 +115,16 @@ Error Connection::statementFailed(const QSqlError &error, bool writing)
 {
     if (m_engine->isConnectionLost(error)) {
         // Whatever the batch had done is gone with the server's session.
+        const bool inTransaction = m_transactionDepth > 0;
         m_transactionDepth = 0;
+        // Statements prepared on the dead session are released now, while
+        // it is still theirs: released later they would go to the next
+        // session, fail there and spoil its transaction.
+        for (DataSet *ds : std::as_const(m_dataSets))
+            ds->sessionLost();
         m_db.close();
+        if (inTransaction)
+            transactionEnded(false);
         if (!m_linkLost) {
             m_linkLost = true;
             return Error(QStringLiteral("Il collegamento con il server dell'archivio «%1» si è interrotto: "
@@ -193,6 +202,13 @@ void Connection::commit()
         execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_transactionDepth - 1));
     }
     --m_transactionDepth;
+    transactionEnded(true);
+}
+
+void Connection::transactionEnded(bool committed)
+{
+    for (DataSet *ds : std::as_const(m_dataSets))
+        ds->transactionEnded(m_transactionDepth, committed);
 }
 
 void Connection::rollback()
@@ -200,6 +216,8 @@ void Connection::rollback()
     if (m_transactionDepth <= 0)
         return;
     --m_transactionDepth;
+    // Whatever happens to the statements below, the batch is undone.
+    const auto tell = qScopeGuard([this] { transactionEnded(false); });
     if (!isOpen())
         return;
     if (m_transactionDepth == 0) {

@@ -77,6 +77,7 @@ private:
     void execute(const QString &statement);
     void openWithPassword();
     void reconnect();
+    void transactionEnded(bool committed);
 
     std::unique_ptr<Engine> m_engine;
     bool m_engineFollowsSource = false;

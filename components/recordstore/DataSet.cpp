@@ -125,9 +125,23 @@ void DataSet::open()
 
 void DataSet::reload()
 {
+    // A read that fails (a server gone away) leaves the rows as they were:
+    // a data set without its fields but still on a record would fail every
+    // reader of that record.
+    QList<FieldDef> formerFields = m_fields;
+    formerFields.resize(m_storedFieldCount);
+    RowStore formerRows = std::move(m_rows);
     m_fields.clear();
     m_rows.reset({});
-    loadRows();
+    try {
+        loadRows();
+    } catch (...) {
+        m_fields = formerFields;
+        m_rows = std::move(formerRows);
+        if (isOpen())
+            resolveLookups();
+        throw;
+    }
     // A query without rows never learnt its columns' types from a row.
     if (m_rows.rowCount() == 0)
         m_rows.reset(storedTypesOf(m_fields));
@@ -514,6 +528,27 @@ void DataSet::appendStoredRow(const QSqlQuery &query)
     for (int i = 0; i < n; ++i)
         m_rows.appendValue(i, engine.fromStorage(m_fields[i].type, query.value(i)));
     m_rows.endRow();
+}
+
+int DataSet::visibleRowOf(int stored) const
+{
+    if (!m_useVisible)
+        return stored;
+    const auto found = std::lower_bound(m_visible.cbegin(), m_visible.cend(), stored);
+    return found != m_visible.cend() && *found == stored ? int(found - m_visible.cbegin()) : -1;
+}
+
+void DataSet::removeStoredRow(int stored)
+{
+    if (const int row = visibleRowOf(stored); row >= 0) {
+        removeRow(row);
+        return;
+    }
+    m_rows.removeRow(stored);
+    for (int &v : m_visible)
+        if (v > stored)
+            --v;
+    invalidateLookupCache();
 }
 
 int DataSet::insertRowAtEnd(const RecordValues &record)

@@ -105,6 +105,15 @@ public:
     static bool isNoDate(const QDate &date);
 
     void connectionGone();
+    // The link to the server broke: the session, and whatever was prepared
+    // on it, is gone. Called while the broken link is still in place.
+    virtual void sessionLost() {}
+    // A transaction ended: committed into the one around it, or undone back
+    // to `depth` (0: no transaction is open any more).
+    virtual void transactionEnded(int depth, bool committed)
+    {
+        Q_UNUSED(depth) Q_UNUSED(committed)
+    }
 
 Q_SIGNALS:
     void reset();
@@ -146,6 +155,10 @@ protected:
     // Adds the query's current row, its values typed by m_fields.
     void appendStoredRow(const QSqlQuery &query);
     void removeRow(int row);
+    // A stored row, whether the filter shows it or not.
+    void removeStoredRow(int stored);
+    // The visible row of a stored row; -1 when the filter hides it.
+    int visibleRowOf(int stored) const;
 
     Connection *m_connection;
     QList<FieldDef> m_fields;

@@ -2,8 +2,12 @@
 
 #include "components/Errors.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -24,36 +28,77 @@ Error passwordInAddress()
 }
 
 // The libpq settings an address may carry besides host, port, user and
-// database. Anything else is refused rather than silently dropped.
-bool isKnownOption(const QString &key)
+// database, each with the characters its values may have. Anything else is
+// refused rather than silently dropped.
+const QRegularExpression *allowedValue(const QString &key)
 {
-    static const QStringList known{u"sslmode"_s, u"service"_s, u"connect_timeout"_s, u"application_name"_s,
-                                   u"sslrootcert"_s, u"sslcert"_s, u"sslkey"_s, u"target_session_attrs"_s};
-    return known.contains(key);
+    static const QRegularExpression word(u"^[a-z-]+$"_s);
+    static const QRegularExpression number(u"^[0-9]{1,6}$"_s);
+    static const QRegularExpression name(u"^[A-Za-z0-9_.-]+$"_s);
+    static const QRegularExpression path(u"^[A-Za-z0-9_./:+-]+$"_s);
+    static const QHash<QString, const QRegularExpression *> known{
+        {u"sslmode"_s, &word},         {u"target_session_attrs"_s, &word}, {u"connect_timeout"_s, &number},
+        {u"service"_s, &name},         {u"application_name"_s, &name},     {u"sslrootcert"_s, &path},
+        {u"sslcert"_s, &path},         {u"sslkey"_s, &path}};
+    return known.value(key);
+}
+
+// libpq takes any white space as the end of a setting; the other control
+// characters have no business in an address either.
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph;
+    });
+}
+
+// The address is not repeated: shown, its control characters would garble
+// the message.
+void refuseControlCharacters(const QString &part)
+{
+    if (hasControlCharacter(part))
+        throw Error(u"L'indirizzo del server non è valido: contiene un carattere di controllo (tabulazione, "
+                    "a capo o simili)."_s);
+}
+
+// A value in libpq's own quotes, so that nothing in it can end the setting.
+QString quotedForLibpq(QString value)
+{
+    value.replace(u'\\', u"\\\\"_s);
+    value.replace(u'\'', u"\\'"_s);
+    return u'\'' + value + u'\'';
 }
 
 void readQuery(const QString &text, const QString &query, PostgresAddress &address)
 {
-    QStringList options;
     for (const QString &pair : query.split(u'&', Qt::SkipEmptyParts)) {
         const QString key = QUrl::fromPercentEncoding(pair.section(u'=', 0, 0).toUtf8());
         const QString value = QUrl::fromPercentEncoding(pair.section(u'=', 1).toUtf8());
         if (key == u"password"_s)
             throw passwordInAddress();
-        if (key == u"host"_s)
+        refuseControlCharacters(key);
+        refuseControlCharacters(value);
+        if (key == u"host"_s) {
             address.host = value;
-        else if (key == u"user"_s)
+        } else if (key == u"user"_s) {
             address.user = value;
-        else if (key == u"dbname"_s)
+        } else if (key == u"dbname"_s) {
             address.database = value;
-        else if (!isKnownOption(key))
+        } else if (const QRegularExpression *allowed = allowedValue(key); !allowed) {
             throw badAddress(text, QStringLiteral("l'impostazione «%1» non è ammessa").arg(key));
-        else if (value.contains(u';') || value.contains(u' ') || value.contains(u'\''))
+        } else if (!allowed->match(value).hasMatch()) {
             throw badAddress(text, QStringLiteral("il valore di «%1» contiene caratteri non ammessi").arg(key));
-        else
-            options << key + u'=' + value;
+        } else {
+            address.options.append({key, value});
+        }
     }
-    address.connectOptions = options.join(u';');
+}
+
+bool hasOption(const PostgresAddress &address, const QString &key)
+{
+    return std::any_of(address.options.cbegin(), address.options.cend(),
+                       [&key](const auto &option) { return option.first == key; });
 }
 
 void readHostAndPort(const QString &text, const QString &hostPort, PostgresAddress &address)
@@ -81,9 +126,22 @@ bool PostgresAddress::isAddress(const QString &text)
     return text.trimmed().startsWith(scheme, Qt::CaseInsensitive);
 }
 
+QString PostgresAddress::connectOptions() const
+{
+    QStringList settings;
+    for (const auto &[key, value] : options)
+        settings << key + u'=' + quotedForLibpq(value);
+    return settings.join(u';');
+}
+
 PostgresAddress PostgresAddress::parse(const QString &input)
 {
     const QString text = input.trimmed();
+    // Checked before anything repeats the address in a message.
+    static const QRegularExpression passwordSetting(u"password\\s*="_s, QRegularExpression::CaseInsensitiveOption);
+    if (passwordSetting.match(QUrl::fromPercentEncoding(text.toUtf8())).hasMatch())
+        throw passwordInAddress();
+    refuseControlCharacters(text);
     if (!isAddress(text) || !text.mid(scheme.size()).startsWith(u"//"_s))
         throw badAddress(text, u"deve iniziare con «postgresql://»"_s);
     PostgresAddress address;
@@ -103,7 +161,9 @@ PostgresAddress PostgresAddress::parse(const QString &input)
     }
     readHostAndPort(text, authority, address);
     readQuery(text, query, address);
-    if (address.database.isEmpty() && !address.connectOptions.contains(u"service="_s))
+    for (const QString &part : {address.host, address.user, address.database})
+        refuseControlCharacters(part);
+    if (address.database.isEmpty() && !hasOption(address, u"service"_s))
         throw badAddress(text, u"manca il nome del database"_s);
     return address;
 }

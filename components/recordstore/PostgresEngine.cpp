@@ -99,7 +99,7 @@ void PostgresEngine::configure(QSqlDatabase &db, const QString &dataSource, Open
     db.setPort(address.port);
     db.setUserName(address.user);
     db.setDatabaseName(address.database);
-    db.setConnectOptions(address.connectOptions);
+    db.setConnectOptions(address.connectOptions());
 }
 
 void PostgresEngine::verifyOpened(QSqlDatabase &db, const QString &dataSource) const

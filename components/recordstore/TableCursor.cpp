@@ -176,8 +176,11 @@ void TableCursor::loadRows()
     // a change still to be read.
     m_stamp = QVariant();
     changedSince(m_stamp);
-    m_versions.clear();
-    readRows(m_rows, m_versions);
+    QHash<qint64, qint64> versions;
+    readRows(m_rows, versions);
+    m_versions = std::move(versions);
+    // The rows are the archive's now, whatever is undone later.
+    m_written.clear();
 }
 
 bool TableCursor::changedSince(QVariant &stamp)
@@ -427,6 +430,8 @@ void TableCursor::insertPending()
         m_rows.setValue(stored, m_keyIndex, QVariant(engine.lastInsertKey(q)));
     if (keepsVersions())
         m_versions.insert(m_rows.value(stored, m_keyIndex).toLongLong(), 1); // the column's default
+    if (m_keyIndex >= 0)
+        noteWritten(WriteKind::Inserted, m_rows.value(stored, m_keyIndex).toLongLong(), {});
     // Reset, not finalized: the statement is used again for the next record.
     q.finish();
     for (int i = 0; i < m_table.fields.size(); ++i)
@@ -474,11 +479,65 @@ void TableCursor::updatePending()
     if (q.numRowsAffected() == 0)
         throw Error(QStringLiteral("Il record non esiste più nell'archivio: è stato cancellato da un altro "
                                    "programma. Annullare la modifica."));
+    noteWritten(WriteKind::Updated, key, m_backup);
     if (versioned)
         ++m_versions[key];
 }
 
-Error TableCursor::changedElsewhere(qint64 key)
+void TableCursor::noteWritten(WriteKind kind, qint64 key, const RecordValues &before)
+{
+    const int depth = m_connection->transactionDepth();
+    if (depth > 0)
+        m_written.append({kind, depth, key, before, m_versions.value(key)});
+}
+
+int TableCursor::storedRowOfKey(qint64 key) const
+{
+    // What a batch wrote is most often at the end, where new rows go.
+    for (int stored = m_rows.rowCount() - 1; stored >= 0; --stored)
+        if (!m_rows.isNull(stored, m_keyIndex) && m_rows.number(stored, m_keyIndex) == key)
+            return stored;
+    return -1;
+}
+
+void TableCursor::transactionEnded(int depth, bool committed)
+{
+    if (committed) {
+        // Part of the enclosing transaction now, undone if that one is.
+        for (Written &written : m_written)
+            written.depth = std::min(written.depth, depth);
+        if (depth == 0)
+            m_written.clear();
+        return;
+    }
+    undoWritten(depth);
+}
+
+void TableCursor::undoWritten(int depth)
+{
+    while (!m_written.isEmpty() && m_written.constLast().depth > depth) {
+        const Written written = m_written.takeLast();
+        if (written.kind == WriteKind::Deleted) {
+            insertRowAtEnd(written.before);
+        } else if (const int stored = storedRowOfKey(written.key); stored < 0) {
+            continue;
+        } else if (written.kind == WriteKind::Inserted) {
+            m_versions.remove(written.key);
+            removeStoredRow(stored);
+            continue;
+        } else if (isEditing() && stored == currentStorageRow()) {
+            // What is being typed stays, on top of the row as it was.
+            m_backup = written.before;
+        } else {
+            m_rows.setRow(stored, written.before);
+            if (const int row = visibleRowOf(stored); row >= 0)
+                Q_EMIT rowChanged(row);
+        }
+        m_versions.insert(written.key, written.versionBefore);
+    }
+}
+
+std::optional<TableCursor::RowNow> TableCursor::readRowNow(qint64 key)
 {
     QStringList columns;
     for (const FieldDef &f : std::as_const(m_table.fields))
@@ -486,34 +545,73 @@ Error TableCursor::changedElsewhere(qint64 key)
     QSqlQuery q(m_connection->openDatabase());
     if (!q.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
                        .arg(columns.join(u", "), m_table.versionField, m_table.name, m_table.keyField)))
-        return m_connection->statementFailed(q.lastError(), false);
+        throw m_connection->statementFailed(q.lastError(), false);
     q.addBindValue(key);
     if (!q.exec())
-        return m_connection->statementFailed(q.lastError(), false);
+        throw m_connection->statementFailed(q.lastError(), false);
     if (!q.next())
+        return std::nullopt;
+    const Engine &engine = m_connection->engine();
+    RowNow now;
+    for (int i = 0; i < m_table.fields.size(); ++i)
+        now.values << engine.fromStorage(m_table.fields[i].type, q.value(i));
+    now.version = q.value(int(m_table.fields.size())).toLongLong();
+    return now;
+}
+
+QStringList TableCursor::fieldsChanged(const RecordValues &from, const RecordValues &to) const
+{
+    QStringList changed;
+    for (int i = 0; i < m_table.fields.size(); ++i)
+        if (!(to[i] == from[i] && to[i].isNull() == from[i].isNull()))
+            changed << m_table.fields[i].name;
+    return changed;
+}
+
+Error TableCursor::changedElsewhere(qint64 key)
+{
+    std::optional<RowNow> now;
+    try {
+        now = readRowNow(key);
+    } catch (const Error &e) {
+        return e;
+    }
+    if (!now)
         return Error(QStringLiteral("Impossibile salvare: il record è stato cancellato da un'altra postazione "
                                     "mentre era in modifica. Annullare la modifica."));
     // The row as it is now; what the user changed stays pending on top of it,
     // so saving again writes only the user's own changes.
-    const Engine &engine = m_connection->engine();
     RecordValues record = m_rows.row(currentStorageRow());
-    QStringList changed;
+    const QStringList changed = fieldsChanged(m_backup, now->values);
     for (int i = 0; i < m_table.fields.size(); ++i) {
-        const QVariant now = engine.fromStorage(m_table.fields[i].type, q.value(i));
         const bool touchedHere = !(record[i] == m_backup[i] && record[i].isNull() == m_backup[i].isNull());
-        if (!(now == m_backup[i] && now.isNull() == m_backup[i].isNull()))
-            changed << m_table.fields[i].name;
         if (!touchedHere)
-            record[i] = now;
-        m_backup[i] = now;
+            record[i] = now->values[i];
     }
+    m_backup = now->values;
     m_rows.setRow(currentStorageRow(), record);
-    m_versions.insert(key, q.value(int(m_table.fields.size())).toLongLong());
+    m_versions.insert(key, now->version);
     Q_EMIT rowChanged(currentRow());
     return Error(QStringLiteral("Impossibile salvare: nel frattempo un'altra postazione ha modificato questo "
                                 "record (tabella «%1», campi cambiati: %2). Il record è stato riletto "
                                 "dall'archivio; le modifiche fatte qui sono rimaste: controllarle e salvare "
                                 "di nuovo.")
+                     .arg(m_table.name, changed.isEmpty() ? u"nessuno dei campi mostrati"_s : changed.join(u", ")));
+}
+
+std::optional<Error> TableCursor::deleteRefusedElsewhere(qint64 key)
+{
+    const std::optional<RowNow> now = readRowNow(key);
+    if (!now)
+        return std::nullopt; // deleted elsewhere already: what was asked is done
+    const int stored = currentStorageRow();
+    const QStringList changed = fieldsChanged(m_rows.row(stored), now->values);
+    m_rows.setRow(stored, now->values);
+    m_versions.insert(key, now->version);
+    Q_EMIT rowChanged(currentRow());
+    return Error(QStringLiteral("Impossibile cancellare: nel frattempo un'altra postazione ha modificato questo "
+                                "record (tabella «%1», campi cambiati: %2). Il record è stato riletto "
+                                "dall'archivio: controllarlo e, se va ancora cancellato, cancellarlo di nuovo.")
                      .arg(m_table.name, changed.isEmpty() ? u"nessuno dei campi mostrati"_s : changed.join(u", ")));
 }
 
@@ -551,13 +649,28 @@ void TableCursor::deleteRecord()
             ruleRan = true;
             m_beforeDeleteRule(*this);
         }
+        // Deleted only as it was read, as a save writes only over the
+        // version read: a copy another PC changed meanwhile is not the
+        // record the user chose to delete.
+        const bool versioned = keepsVersions();
+        const qint64 key = m_rows.value(currentStorageRow(), m_keyIndex).toLongLong();
+        QString condition = m_table.keyField + u" = ?"_s;
+        if (versioned)
+            condition += QStringLiteral(" AND %1 = ?").arg(m_table.versionField);
         QSqlQuery q(m_connection->openDatabase());
-        if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table.name, m_table.keyField)))
+        if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table.name, condition)))
             throw writeError(*m_connection, q);
         q.addBindValue(m_rows.value(currentStorageRow(), m_keyIndex));
+        if (versioned)
+            q.addBindValue(m_versions.value(key));
         if (!q.exec())
             throw writeError(*m_connection, q);
+        if (versioned && q.numRowsAffected() == 0)
+            if (const std::optional<Error> refused = deleteRefusedElsewhere(key))
+                throw *refused;
         transaction.commit();
+        noteWritten(WriteKind::Deleted, m_rows.value(currentStorageRow(), m_keyIndex).toLongLong(),
+                    m_rows.row(currentStorageRow()));
     } catch (...) {
         if (ruleRan)
             Q_EMIT deleteUndone();
@@ -574,6 +687,11 @@ void TableCursor::checkBrowseMode()
         post();
     else
         cancel();
+}
+
+void TableCursor::sessionLost()
+{
+    m_insert.reset();
 }
 
 void TableCursor::closing()

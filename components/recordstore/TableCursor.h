@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/Errors.h"
 #include "components/recordstore/DataSet.h"
 #include "components/recordstore/TableDef.h"
 
@@ -8,8 +9,6 @@
 
 #include <functional>
 #include <optional>
-
-class Error;
 
 // A table of the archive opened for reading and writing, one record at a
 // time: Append or Edit start a pending record, Post writes it, Cancel drops
@@ -62,6 +61,9 @@ public:
     // shows only at the next reread().
     bool rereadIfChanged();
 
+    void sessionLost() override;
+    void transactionEnded(int depth, bool committed) override;
+
 Q_SIGNALS:
     // A delete failed after its rule ran: whatever the rule changed in other
     // tables was rolled back with it, so cursors on those tables must read
@@ -75,6 +77,7 @@ protected:
     int keyFieldIndex() const override { return m_keyIndex; }
 
 private:
+    enum class WriteKind { Inserted, Updated, Deleted };
     void requireOpen() const;
     void insertPending();
     QSqlQuery &preparedInsert();
@@ -94,6 +97,20 @@ private:
     // Takes in the row another program changed since it was read and says
     // what changed; the user's own changes stay pending.
     Error changedElsewhere(qint64 key);
+    // A delete that matched no row: the row as it is now when another
+    // program changed it (and the refusal to tell), nothing when it is gone.
+    std::optional<Error> deleteRefusedElsewhere(qint64 key);
+    struct RowNow
+    {
+        RecordValues values;
+        qint64 version = 0;
+    };
+    // The row with its version as the archive holds it now; none when deleted.
+    std::optional<RowNow> readRowNow(qint64 key);
+    QStringList fieldsChanged(const RecordValues &from, const RecordValues &to) const;
+    void noteWritten(WriteKind kind, qint64 key, const RecordValues &before);
+    void undoWritten(int depth);
+    int storedRowOfKey(qint64 key) const;
 
     TableDef m_table;
     int m_keyIndex;
@@ -114,4 +131,16 @@ private:
     // The connection's session the INSERT was prepared on: after a lost link
     // to a server is made again, the old statement belongs to a closed session.
     quint64 m_insertSession = 0;
+    // Rows written inside a transaction not committed yet: undone in memory
+    // with it, so the rows stay what the archive holds even when they cannot
+    // be read again (a server gone away in the middle of a batch).
+    struct Written
+    {
+        WriteKind kind;
+        int depth;
+        qint64 key;
+        RecordValues before; // the row as it was, for an update or a delete
+        qint64 versionBefore;
+    };
+    QList<Written> m_written;
 };

@@ -4,6 +4,7 @@
 #include "components/recordstore/PostgresEngine.h"
 #include "components/recordstore/TableCursor.h"
 
+#include "OwnServer.h"
 #include "ServerDatabase.h"
 
 #include <QScopeGuard>
@@ -34,6 +35,8 @@ class TestPostgresEngine : public QObject
 {
     Q_OBJECT
 
+    OwnServer m_ownServer; // for the cases that stop the server
+
     QString serverOrSkip()
     {
         QString whyNot;
@@ -56,13 +59,21 @@ private Q_SLOTS:
                                    << u"scadenze"_s << QString();
         QTest::newRow("user, port, ssl") << u"postgresql://anna@server.lan:5433/scadenze?sslmode=require"_s
                                          << u"server.lan"_s << 5433 << u"anna"_s << u"scadenze"_s
-                                         << u"sslmode=require"_s;
+                                         << u"sslmode='require'"_s;
         QTest::newRow("service file") << u"postgresql:///scadenze?service=ufficio"_s << QString() << -1 << QString()
-                                      << u"scadenze"_s << u"service=ufficio"_s;
+                                      << u"scadenze"_s << u"service='ufficio'"_s;
         QTest::newRow("socket folder") << u"postgresql://anna@%2Fvar%2Frun%2Fpostgresql/db%20uno"_s
                                        << u"/var/run/postgresql"_s << -1 << u"anna"_s << u"db uno"_s << QString();
         QTest::newRow("IPv6") << u"postgresql://[::1]:6000/scadenze"_s << u"::1"_s << 6000 << QString()
                               << u"scadenze"_s << QString();
+        QTest::newRow("every setting we take")
+            << u"postgresql://anna@server/db?sslmode=verify-full&connect_timeout=10&application_name=tl.ufficio-2"
+               "&sslrootcert=/etc/ssl/ca.pem&sslcert=certs/anna.crt&sslkey=certs/anna.key&target_session_attrs=read-write"_s
+            << u"server"_s << -1 << u"anna"_s << u"db"_s
+            << u"sslmode='verify-full';connect_timeout='10';application_name='tl.ufficio-2';sslrootcert='/etc/ssl/"
+               "ca.pem';sslcert='certs/anna.crt';sslkey='certs/anna.key';target_session_attrs='read-write'"_s;
+        QTest::newRow("host as a setting") << u"postgresql:///db?host=%2Ftmp&sslmode=disable"_s << u"/tmp"_s << -1
+                                           << QString() << u"db"_s << u"sslmode='disable'"_s;
     }
 
     void addressesBecomeConnectionSettings()
@@ -73,7 +84,7 @@ private Q_SLOTS:
         QTEST(parsed.port, "port");
         QTEST(parsed.user, "user");
         QTEST(parsed.database, "database");
-        QTEST(parsed.connectOptions, "options");
+        QTEST(parsed.connectOptions(), "options");
     }
 
     void addressesThatCannotBeUsedAreRefused_data()
@@ -88,6 +99,36 @@ private Q_SLOTS:
         QTest::newRow("text smuggled into a setting") << u"postgresql://server/db?sslmode=require%20host=x"_s
                                                       << u"caratteri non ammessi"_s;
         QTest::newRow("one slash") << u"postgresql:/server/db"_s << u"postgresql://"_s;
+
+        // libpq ends a setting at any white space: whatever follows one would
+        // be a setting of its own, out of sight in the address shown.
+        const QString control = u"carattere di controllo"_s;
+        QTest::newRow("password after an encoded tab")
+            << u"postgresql://user@%2Ftmp/db?sslmode=disable%09password=segreta"_s << u"password"_s;
+        QTest::newRow("password after an encoded line feed")
+            << u"postgresql://user@%2Ftmp/db?sslmode=disable%0Apassword=segreta"_s << u"password"_s;
+        QTest::newRow("password as an encoded key") << u"postgresql://server/db?%70assword=segreta"_s << u"password"_s;
+        QTest::newRow("host after an encoded tab") << u"postgresql://server/db?sslmode=disable%09host=altro"_s << control;
+        QTest::newRow("host after an encoded line feed")
+            << u"postgresql://server/db?application_name=x%0Ahost=altro"_s << control;
+        QTest::newRow("host after a raw tab") << u"postgresql://server/db?sslmode=disable\thost=altro"_s << control;
+        QTest::newRow("host after a raw line feed") << u"postgresql://server/db\nhost=altro"_s << control;
+        QTest::newRow("host in the database name") << u"postgresql://server/db%09host=altro"_s << control;
+        QTest::newRow("host in the user name") << u"postgresql://anna%0Dhost=altro@server/db"_s << control;
+        QTest::newRow("control in the host") << u"postgresql://server%0B/db"_s << control;
+        QTest::newRow("delete character") << u"postgresql://server/db?service=uff%7Ficio"_s << control;
+        QTest::newRow("line separator") << u"postgresql://server/db?service=uff%E2%80%A8icio"_s << control;
+        QTest::newRow("next line of Latin-1") << u"postgresql://server/db?sslmode=disable%C2%85host=altro"_s
+                                              << control;
+        QTest::newRow("quote in a value") << u"postgresql://server/db?application_name=a'%20host=altro"_s
+                                          << u"caratteri non ammessi"_s;
+        QTest::newRow("backslash in a value") << u"postgresql://server/db?sslcert=a%5C"_s
+                                              << u"caratteri non ammessi"_s;
+        QTest::newRow("semicolon in a value") << u"postgresql://server/db?sslmode=disable;host=altro"_s
+                                              << u"caratteri non ammessi"_s;
+        QTest::newRow("timeout not a number") << u"postgresql://server/db?connect_timeout=5s"_s
+                                              << u"caratteri non ammessi"_s;
+        QTest::newRow("empty value") << u"postgresql://server/db?sslmode="_s << u"caratteri non ammessi"_s;
     }
 
     void addressesThatCannotBeUsedAreRefused()
@@ -283,6 +324,45 @@ private Q_SLOTS:
         QVERIFY(!c.isLinkLost());
         notes.refresh();
         QCOMPARE(notes.recordCount(), 2);
+    }
+
+    void savesAfterTheServerRestartedGoThroughFromTheSecond()
+    {
+        QString whyNot;
+        const QString address = m_ownServer.freshAddress(&whyNot);
+        if (address.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        const TableDef table{u"Notes"_s, u"Id"_s, {FieldDef::key(u"Id"_s), FieldDef::text(u"Body"_s, 20)}};
+        Connection c;
+        c.setDataSource(address);
+        c.open();
+        QVERIFY(exec(c.database(), c.engine().createTableSql(table)));
+        TableCursor notes(&c, table);
+        notes.open();
+        // Each save in a transaction of its own, as the deadline dialog does.
+        auto save = [&](const QString &body) {
+            Transaction transaction(c);
+            notes.append();
+            notes.setValue(u"Body"_s, body);
+            notes.post();
+            transaction.commit();
+        };
+        save(u"prima"_s); // prepares the cursor's INSERT on the session about to die
+        m_ownServer.halt();
+        m_ownServer.resume();
+        try {
+            save(u"persa"_s);
+            QFAIL("saved over a broken link");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(u"si è interrotto"_s), qPrintable(e.message()));
+        }
+        save(u"seconda"_s);
+        save(u"terza"_s);
+        notes.refresh();
+        QStringList bodies;
+        for (notes.first(); !notes.eof(); notes.next())
+            bodies << notes.asText(u"Body"_s);
+        QCOMPARE(bodies, (QStringList{u"prima"_s, u"seconda"_s, u"terza"_s}));
     }
 };
 

@@ -497,6 +497,53 @@ private Q_SLOTS:
         QVERIFY(!m_people->locate(u"Name"_s, u"Gina"_s));
     }
 
+    // Without reading the table again, which a server gone away would not
+    // allow: the cursor's rows go back with the archive's.
+    void aBatchUndoneIsUndoneInTheCursorToo()
+    {
+        auto ages = [this] {
+            QStringList result;
+            for (m_people->first(); !m_people->eof(); m_people->next())
+                result << m_people->asText(u"Name"_s) + u' ' + QString::number(m_people->asInteger(u"Age"_s));
+            return result;
+        };
+        const QStringList before = ages();
+        try {
+            Transaction outer(*m_connection);
+            addPerson(u"Dario"_s, 1);
+            QVERIFY(m_people->locate(u"Name"_s, u"Anna"_s));
+            m_people->edit();
+            m_people->setValue(u"Age"_s, 31);
+            m_people->post();
+            QVERIFY(m_people->locate(u"Name"_s, u"Bruno"_s));
+            m_people->deleteRecord();
+            try {
+                Transaction inner(*m_connection);
+                addPerson(u"Elena"_s, 2);
+                throw Error(u"stop"_s);
+            } catch (const Error &) {
+            }
+            QCOMPARE(ages(), (QStringList{u"Anna 31"_s, u"Carla 50"_s, u"Dario 1"_s}));
+            {
+                Transaction inner(*m_connection);
+                addPerson(u"Fabio"_s, 3);
+                inner.commit();
+            }
+            throw Error(u"stop"_s);
+        } catch (const Error &) {
+        }
+        QStringList undone = ages();
+        undone.sort(); // a row whose deletion was undone comes back at the end
+        QCOMPARE(undone, before);
+        // Saving the row undone goes over the version the archive still has.
+        QVERIFY(m_people->locate(u"Name"_s, u"Anna"_s));
+        m_people->edit();
+        m_people->setValue(u"Age"_s, 32);
+        m_people->post();
+        m_people->refresh();
+        QCOMPARE(ages(), (QStringList{u"Anna 32"_s, u"Bruno 40"_s, u"Carla 50"_s}));
+    }
+
     void writeFailuresAreToldInItalian_data()
     {
         QTest::addColumn<QSqlError>("error");

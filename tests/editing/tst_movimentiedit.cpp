@@ -1,5 +1,6 @@
 #include "ArchivioSql.h"
 #include "store/helpers/ArchiveFixture.h"
+#include "store/helpers/OwnServer.h"
 #include "store/helpers/ServerDatabase.h"
 
 #include "components/Clock.h"
@@ -52,6 +53,7 @@ class TestMovimentiEdit : public QObject
     std::unique_ptr<DialogoScadenza> dlg;
     qint64 rossi = 0;
     qint64 bianchi = 0;
+    OwnServer m_server; // for the cases that stop the server under the dialog
 
     Connection &db() { return *f->data->Connessione; }
     TableCursor *movimenti() { return f->data->TabMovimenti; }
@@ -682,6 +684,51 @@ private Q_SLOTS:
                  u"12"_s);
     }
 
+    void aServerStoppedInTheMiddleOfASeriesLeavesTheDialogWithWhatWasTyped()
+    {
+        QString whyNot;
+        const QString indirizzo = m_server.freshAddress(&whyNot);
+        if (indirizzo.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        f.reset(); // it hands the message boxes back as it goes
+        f = std::make_unique<ArchiveFixture>(PinnedClock::standard(), indirizzo);
+        rossi = f->addCounterparty(u"Rossi Srl"_s);
+        const qint64 righe = contaMovimenti();
+        // Instalment 2 waits on the server until the server is stopped.
+        eseguiSql(db(), u"CREATE FUNCTION trattieni() RETURNS trigger AS $$ BEGIN IF NEW.NumeroScadenze = '2' "
+                        "THEN PERFORM pg_sleep(60); END IF; RETURN NEW; END $$ LANGUAGE plpgsql"_s);
+        eseguiSql(db(), u"CREATE TRIGGER trattieni BEFORE INSERT ON Movimenti FOR EACH ROW EXECUTE FUNCTION "
+                        "trattieni()"_s);
+        apri(ModalitaScadenza::Nuova);
+        const int righeCursore = movimenti()->recordCount();
+        compila(u"31/01/2027"_s, u"250"_s);
+        serie(12, 2);
+        m_server.haltWhenASessionSleeps();
+        c<QPushButton>("BitBtn2")->click();
+        QVERIFY(m_server.waitForHalt());
+
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.contains(u"si è interrotto"_s), qPrintable(shown[0].text));
+        QVERIFY(dlg->isVisible());
+        // The new deadline as it was typed, and nothing of the lost batch
+        // left in the cursor, which could not be read again.
+        QCOMPARE(movimenti()->state(), DataSet::State::Insert);
+        QCOMPARE(movimenti()->recordCount(), righeCursore);
+        QCOMPARE(movimenti()->asInteger(NumScadenze), 12);
+        QCOMPARE(movimenti()->asDate(Data), QDate(2027, 1, 31));
+        QVERIFY(movimenti()->isNull(TrGrpRow));
+        QCOMPARE(c<CurrencyBox>("cxDBCurrencyImporto")->amount(), Currency::fromUnits(-2500000));
+
+        m_server.resume();
+        eseguiSql(db(), u"DROP TRIGGER trattieni ON Movimenti"_s);
+        c<QPushButton>("BitBtn2")->click();
+        QCOMPARE(MessageBox::takeShown().size(), 0);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(contaMovimenti(), righe + 12);
+        QCOMPARE(movimenti()->recordCount(), righeCursore + 11);
+    }
+
     void failedInstalmentAdditionLeavesNoTrace()
     {
         const qint64 primo = aggiungiSerie(QDate(2027, 1, 31), 3);
@@ -739,6 +786,57 @@ private Q_SLOTS:
                            .value(0);
         QCOMPARE(r[0].toLongLong(), 1500000);
         QCOMPARE(r[1].isNull(), uscita != u"Salva");
+    }
+
+    void paymentsAddedOnTwoPcsAreAllInTheTotal_data()
+    {
+        addBackendRows();
+    }
+
+    // Each PC adds a payment to the same deadline with its dialog open; the
+    // total written is what the archive's payments add up to, whichever
+    // dialog closes last.
+    void paymentsAddedOnTwoPcsAreAllInTheTotal()
+    {
+        QFETCH(QString, backend);
+        QString archivio = f->data->archivioInUso();
+        if (backend == u"postgresql"_s) {
+            QString whyNot;
+            archivio = ServerDatabase::freshAddress(&whyNot);
+            if (archivio.isEmpty())
+                QSKIP(qPrintable(whyNot));
+            f.reset(); // it hands the message boxes back as it goes
+            f = std::make_unique<ArchiveFixture>(PinnedClock::standard(), archivio);
+            rossi = f->addCounterparty(u"Rossi Srl"_s);
+        }
+        const qint64 id = f->addDeadline(QDate(2026, 12, 20), rossi, -3000000);
+        ArchiveFixture altroPc(PinnedClock::standard(), archivio);
+        QVERIFY(altroPc.data->TabMovimenti->locate(TrRowId, id));
+        apri(ModalitaScadenza::Modifica);
+        DialogoScadenza altroDialogo(altroPc.data.get());
+        altroDialogo.modalita = ModalitaScadenza::Modifica;
+        altroDialogo.show();
+
+        f->addPartialPayment(1000000);
+        altroPc.addPartialPayment(500000);
+        c<QPushButton>("BitBtn2")->click();
+        QVERIFY(!dlg->isVisible());
+        auto *salvaAltro = altroDialogo.findChild<QPushButton *>(u"BitBtn2"_s);
+        salvaAltro->click();
+        if (altroDialogo.isVisible()) {
+            // On the server the first PC's save came between: refused, read
+            // again, and saved at the next try.
+            const auto shown = MessageBox::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].text.contains(u"un'altra postazione"_s), qPrintable(shown[0].text));
+            salvaAltro->click();
+        }
+        QVERIFY(!altroDialogo.isVisible());
+        QCOMPARE(MessageBox::takeShown().size(), 0);
+        QCOMPARE(valoreSql(db(), u"SELECT TotaleAcconto FROM Movimenti WHERE TrRowId = ?"_s, {id}).toLongLong(),
+                 1500000);
+        QCOMPARE(valoreSql(db(), u"SELECT SUM(ImportoAcconto) FROM Acconti WHERE IDMovimento = ?"_s, {id}).toLongLong(),
+                 1500000);
     }
 
     void deletedPaymentStaysDeletedOnCancel()

@@ -8,6 +8,15 @@
 #                              name, to FOLDER/address
 #   pgserver.sh stop FOLDER    stops it and removes FOLDER
 #
+# For the cases that take a server away from under the program (on a
+# cluster of their own, never the shared one):
+#   pgserver.sh halt FOLDER    stops it at once (-m immediate), as a crash
+#                              or a power cut would, keeping its data
+#   pgserver.sh resume FOLDER  starts the halted cluster again
+#   pgserver.sh halt-in-sleep FOLDER
+#                              halts it as soon as a session waits in
+#                              pg_sleep (a trigger holding a statement)
+#
 # Without the server programs, start says so and
 # succeeds, and the PostgreSQL cases skip with a message.
 set -eu
@@ -29,6 +38,14 @@ as_server_user() {
     else
         "$@"
     fi
+}
+
+server_options() {
+    echo "-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off -c max_connections=40"
+}
+
+halt() {
+    as_server_user "$bindir/pg_ctl" -D "$folder/data" -m immediate -w stop >/dev/null
 }
 
 case "$action" in
@@ -59,8 +76,7 @@ start)
     # tried for real; every other user gets in on the socket.
     { echo "local all +tl_password_users scram-sha-256"; cat "$folder/data/pg_hba.conf"; } >"$folder/pg_hba.conf"
     cp "$folder/pg_hba.conf" "$folder/data/pg_hba.conf"
-    as_server_user "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w \
-        -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off -c max_connections=40" start >/dev/null \
+    as_server_user "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -o "$(server_options)" start >/dev/null \
         || { cat "$folder/server.log" >&2; exit 1; }
     as_server_user "$bindir/psql" -h "$folder" -d postgres -q -c "CREATE ROLE tl_password_users NOLOGIN" >/dev/null
     user=$(as_server_user id -un)
@@ -69,6 +85,26 @@ start)
     printf 'postgresql://%s@%s/' "$user" "$(printf %s "$folder" | sed 's:/:%2F:g')" >"$folder/address"
     echo "pgserver: running on $folder"
     ;;
+halt)
+    halt
+    ;;
+resume)
+    as_server_user "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -o "$(server_options)" start >/dev/null \
+        || { cat "$folder/server.log" >&2; exit 1; }
+    ;;
+halt-in-sleep)
+    tries=0
+    until [ "$(as_server_user "$bindir/psql" -h "$folder" -d postgres -tAc \
+        "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'")" != 0 ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 600 ]; then
+            echo "pgserver: no session waited in pg_sleep within 30 seconds" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+    halt
+    ;;
 stop)
     if [ -n "$bindir" ] && [ -f "$folder/data/postmaster.pid" ]; then
         as_server_user "$bindir/pg_ctl" -D "$folder/data" -m fast -w stop >/dev/null || true
@@ -76,7 +112,7 @@ stop)
     rm -rf "$folder"
     ;;
 *)
-    echo "usage: pgserver.sh start|stop FOLDER" >&2
+    echo "usage: pgserver.sh start|stop|halt|resume|halt-in-sleep FOLDER" >&2
     exit 2
     ;;
 esac

@@ -199,6 +199,51 @@ private Q_SLOTS:
         QCOMPARE(row, (QVariantList{u"Affitto maggio"_s, 2000000, 3}));
     }
 
+    void aDeadlineChangedOnAnotherPcIsNotDeletedFromAStaleCopy()
+    {
+        auto first = anotherPc(m_address);
+        const qint64 rossi = first->addCounterparty(u"Rossi"_s);
+        first->addDeadline(QDate(2026, 5, 1), rossi, 1000000);
+        first->addPartialPayment(100000);
+        auto second = anotherPc(m_address);
+        TableCursor *theirs = second->data->TabMovimenti;
+        theirs->edit();
+        theirs->setValue(Importo, QVariant::fromValue(Currency::fromUnits(2000000)));
+        theirs->post();
+
+        TableCursor *mine = first->data->TabMovimenti;
+        try {
+            mine->deleteRecord();
+            QFAIL("a copy read before the other PC's change was deleted");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(u"Impossibile cancellare: nel frattempo un'altra postazione ha modificato"_s),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"Importo"_s), qPrintable(e.message()));
+        }
+        // The deadline and its payment are still there, and the copy here
+        // shows what the other PC saved.
+        auto count = [&](const QString &table) {
+            return valoreSql(*first->data->Connessione, u"SELECT count(*) FROM "_s + table).toInt();
+        };
+        QCOMPARE(count(u"Movimenti"_s), 1);
+        QCOMPARE(count(u"Acconti"_s), 1);
+        QCOMPARE(mine->recordCount(), 1);
+        QCOMPARE(mine->asCurrency(Importo).units(), 2000000);
+        QCOMPARE(first->data->TabAcconti->recordCount(), 1);
+
+        // Seen as it is now, it can be deleted.
+        mine->deleteRecord();
+        QCOMPARE(count(u"Movimenti"_s), 0);
+        QCOMPARE(count(u"Acconti"_s), 0);
+
+        // One deleted on the other PC meanwhile is simply gone here too.
+        first->addDeadline(QDate(2026, 6, 1), rossi, 1000000);
+        theirs->refresh();
+        theirs->deleteRecord();
+        mine->deleteRecord();
+        QCOMPARE(mine->recordCount(), 0);
+    }
+
     void aSeriesAndADeletionOnTwoPcsEachHappenWhole()
     {
         auto first = anotherPc(m_address);
