@@ -37,7 +37,9 @@ using FieldResolver = std::function<std::optional<FilterField>(const QString &na
 // A NULL compares as its type's default (0, 1899-12-30, false, empty text);
 // only IS [NOT] NULL tells it apart.
 //
-// Copies share the same immutable tree.
+// Copies share the same immutable tree. The work is done by FilterLexer and
+// FilterParser (text to tree), FilterEvaluator (tree against a record) and
+// FilterLiteralWriter (values to text).
 class FilterExpression
 {
 public:
@@ -51,17 +53,17 @@ public:
     bool matches(const RecordValues &record) const;
     bool matches(const RecordView &record) const;
 
-    // Criteria text for `value` read back by parse() as the same value of
-    // `type`. An invalid (NULL) value gives "NULL", usable only after IS.
-    // Throws Error when the value cannot be held by a field of that type.
+    // Writing criteria text from values, as FilterLiteralWriter does.
+    // `value` read back by parse() as the same value of `type`; an invalid
+    // (NULL) value gives "NULL", usable only after IS. Throws Error when the
+    // value cannot be held by a field of that type.
     static QString literal(const QVariant &value, FieldType type);
     // The name bare when it is a plain identifier, else [bracketed].
     static QString fieldName(const QString &name);
-    // Text to put inside a LIKE pattern so that it matches itself: the
-    // wildcards * % ? _ and [ are written as one-character sets.
+    // Text to put inside a LIKE pattern so that it matches itself.
     static QString likeEscape(const QString &text);
 
-    // Defined with the parser; named here only so the tree can be shared.
+    // Defined in FilterNode.h; named here only so the tree can be shared.
     struct Node;
 
 private:

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "components/filter/FilterExpression.h"
+
+// Evaluates a parsed criterion against one record, reading each value as its
+// field's key and comparing it with the literal converted while parsing. A
+// NULL compares as its type's default; only IS [NOT] NULL tells it apart.
+class FilterEvaluator
+{
+public:
+    static bool matches(const FilterExpression::Node &node, const RecordValues &record);
+    static bool matches(const FilterExpression::Node &node, const RecordView &record);
+};
