@@ -8,7 +8,7 @@
 #include <limits>
 
 using namespace ValueKeys;
-using Node = FilterExpression::Node;
+using Node = FilterNode;
 
 namespace {
 

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "components/filter/FilterExpression.h"
+#include "components/filter/RecordView.h"
+#include "components/values/Field.h"
+
+struct FilterNode;
 
 // Evaluates a parsed criterion against one record, reading each value as its
 // field's key and comparing it with the literal converted while parsing. A
@@ -8,6 +11,6 @@
 class FilterEvaluator
 {
 public:
-    static bool matches(const FilterExpression::Node &node, const RecordValues &record);
-    static bool matches(const FilterExpression::Node &node, const RecordView &record);
+    static bool matches(const FilterNode &node, const RecordValues &record);
+    static bool matches(const FilterNode &node, const RecordView &record);
 };

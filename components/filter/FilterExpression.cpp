@@ -9,7 +9,7 @@ FilterExpression FilterExpression::parse(const QString &text, const FieldResolve
 {
     FilterExpression expression;
     if (!text.trimmed().isEmpty())
-        expression.m_root = std::make_shared<const Node>(FilterParser(text, resolver).parse());
+        expression.m_root = std::make_shared<const FilterNode>(FilterParser(text, resolver, MaxDepth).parse());
     return expression;
 }
 

@@ -1,25 +1,15 @@
 #pragma once
 
+#include "components/filter/FilterField.h"
 #include "components/filter/RecordView.h"
 #include "components/values/Field.h"
 
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
-// Where a named field sits in a record and how its values are held.
-struct FilterField
-{
-    int index = -1;
-    FieldType type = FieldType::Text;
-};
-
-// Maps a field name written in a filter to its column; it decides how names
-// compare (case-insensitively, as people type them).
-using FieldResolver = std::function<std::optional<FilterField>(const QString &name)>;
+struct FilterNode;
 
 // A filter criterion such as "Saldata = False AND Scadenza <= #2026-12-16#",
 // parsed once into a tree and then evaluated directly against records held in
@@ -63,9 +53,6 @@ public:
     // Text to put inside a LIKE pattern so that it matches itself.
     static QString likeEscape(const QString &text);
 
-    // Defined in FilterNode.h; named here only so the tree can be shared.
-    struct Node;
-
 private:
-    std::shared_ptr<const Node> m_root;
+    std::shared_ptr<const FilterNode> m_root;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "components/filter/FilterExpression.h"
 #include "components/filter/LikePattern.h"
+#include "components/values/Field.h"
+
+#include <QString>
 
 #include <vector>
 
@@ -9,7 +11,7 @@ enum class FilterComparison : quint8 { Equal, NotEqual, Less, Greater, LessEqual
 
 // One node of a parsed criterion. A comparison holds its literal already as
 // its field's key (see ValueKeys), so evaluating converts nothing.
-struct FilterExpression::Node
+struct FilterNode
 {
     enum class Kind : quint8 { All, Any, Not, Compare, Like, IsNull, IsNotNull };
 
@@ -22,5 +24,5 @@ struct FilterExpression::Node
     qint64 number = 0;
     QString text;
     LikePattern pattern;
-    std::vector<Node> children;
+    std::vector<FilterNode> children;
 };

@@ -7,7 +7,7 @@
 using namespace Qt::Literals::StringLiterals;
 using FilterMessages::fail;
 using FilterMessages::quoted;
-using Node = FilterExpression::Node;
+using Node = FilterNode;
 using TokenKind = FilterTokenKind;
 
 namespace {
@@ -65,8 +65,8 @@ Node FilterParser::parseJoined(Node::Kind kind, QStringView keyword, ParseTerm p
     return group(kind, std::move(terms));
 }
 
-FilterParser::FilterParser(const QString &text, const FieldResolver &resolver)
-    : m_tokens(FilterLexer(text).tokens()), m_resolver(resolver)
+FilterParser::FilterParser(const QString &text, const FieldResolver &resolver, int maxDepth)
+    : m_tokens(FilterLexer(text).tokens()), m_resolver(resolver), m_maxDepth(maxDepth)
 {
 }
 
@@ -97,8 +97,8 @@ Node FilterParser::parseUnary(int depth)
     const bool negated = token.isKeyword(u"NOT");
     if (!negated && token.kind != TokenKind::Open)
         return parseComparison();
-    if (depth >= FilterExpression::MaxDepth)
-        fail(u"troppi livelli annidati (al massimo %1)"_s.arg(FilterExpression::MaxDepth) + token.where());
+    if (depth >= m_maxDepth)
+        fail(u"troppi livelli annidati (al massimo %1)"_s.arg(m_maxDepth) + token.where());
     advance();
     if (negated)
         return negation(parseUnary(depth + 1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/filter/FilterField.h"
 #include "components/filter/FilterLexer.h"
 #include "components/filter/FilterNode.h"
 
@@ -17,14 +18,15 @@
 class FilterParser
 {
 public:
-    // `text` and `resolver` must outlive the parser.
-    FilterParser(const QString &text, const FieldResolver &resolver);
+    // `text` and `resolver` must outlive the parser; deeper nesting of
+    // parentheses and NOT than `maxDepth` is refused.
+    FilterParser(const QString &text, const FieldResolver &resolver, int maxDepth);
 
     // Throws Error on anything but one whole criterion.
-    FilterExpression::Node parse();
+    FilterNode parse();
 
 private:
-    using Node = FilterExpression::Node;
+    using Node = FilterNode;
 
     const FilterToken &current() const { return m_tokens[m_at]; }
     const FilterToken &advance() { return m_tokens[m_at++]; }
@@ -42,4 +44,5 @@ private:
     std::vector<FilterToken> m_tokens;
     size_t m_at = 0;
     const FieldResolver &m_resolver;
+    const int m_maxDepth;
 };
