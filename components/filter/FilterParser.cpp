@@ -119,16 +119,12 @@ Node FilterParser::parseComparison()
     if (!field)
         fail(u"campo sconosciuto "_s + quoted(name.value) + name.where());
     advance();
-
-    Node node;
-    node.field = field->index;
-    node.type = field->type;
     if (current().isKeyword(u"IS"))
-        return parseNullTest(std::move(node));
-    return parseValueComparison(std::move(node), name, *field);
+        return parseNullTest(*field);
+    return parseValueComparison(name, *field);
 }
 
-Node FilterParser::parseNullTest(Node node)
+Node FilterParser::parseNullTest(const FilterField &field)
 {
     advance();
     const bool negated = current().isKeyword(u"NOT");
@@ -137,11 +133,14 @@ Node FilterParser::parseNullTest(Node node)
     if (!current().isKeyword(u"NULL"))
         fail(u"atteso NULL dopo "_s + quoted(negated ? u"IS NOT" : u"IS") + current().found());
     advance();
+    Node node;
     node.kind = negated ? Node::Kind::IsNotNull : Node::Kind::IsNull;
+    node.field = field.index;
+    node.type = field.type;
     return node;
 }
 
-Node FilterParser::parseValueComparison(Node node, const FilterToken &name, const FilterField &field)
+Node FilterParser::parseValueComparison(const FilterToken &name, const FilterField &field)
 {
     const bool notLike = current().isKeyword(u"NOT") && m_tokens[m_at + 1].isKeyword(u"LIKE");
     if (notLike)
@@ -172,10 +171,15 @@ Node FilterParser::parseValueComparison(Node node, const FilterToken &name, cons
         fail(u"il campo "_s + quoted(name.value) + u" va confrontato con "_s
              + FilterLiteralReader::expectedFor(field.type) + value.found());
 
+    Node node;
+    node.field = field.index;
+    node.type = field.type;
     if (like) {
         node.kind = Node::Kind::Like;
         node.pattern = LikePattern::compile(converted.text, value.where());
-        return notLike ? negation(std::move(node)) : node;
+        if (notLike)
+            return negation(std::move(node));
+        return node;
     }
     node.kind = Node::Kind::Compare;
     node.number = converted.number;

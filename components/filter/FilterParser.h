@@ -38,8 +38,8 @@ private:
     Node parseAnd(int depth);
     Node parseUnary(int depth);
     Node parseComparison();
-    Node parseNullTest(Node node);
-    Node parseValueComparison(Node node, const FilterToken &name, const FilterField &field);
+    Node parseNullTest(const FilterField &field);
+    Node parseValueComparison(const FilterToken &name, const FilterField &field);
 
     std::vector<FilterToken> m_tokens;
     size_t m_at = 0;
