@@ -43,10 +43,10 @@ public:
     bool matches(const RecordValues &record) const;
     bool matches(const RecordView &record) const;
 
-    // Writing criteria text from values, as FilterLiteralWriter does.
-    // `value` read back by parse() as the same value of `type`; an invalid
-    // (NULL) value gives "NULL", usable only after IS. Throws Error when the
-    // value cannot be held by a field of that type.
+    // Criteria text for `value` that parse() reads back as the same value of
+    // `type` (FilterLiteralWriter writes it). An invalid (NULL) value gives
+    // "NULL", usable only after IS. Throws Error when the value cannot be
+    // held by a field of that type.
     static QString literal(const QVariant &value, FieldType type);
     // The name bare when it is a plain identifier, else [bracketed].
     static QString fieldName(const QString &name);
