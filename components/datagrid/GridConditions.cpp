@@ -5,6 +5,7 @@
 #include "components/datagrid/GridValues.h"
 #include "components/filter/FilterExpression.h"
 #include "components/recordstore/DataSet.h"
+#include "components/values/ValueKeys.h"
 
 #include <QLocale>
 #include <QSet>
@@ -16,6 +17,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Operator = GridCondition::Operator;
+using ValueKeys::threeWay;
+using ValueKeys::withText;
 
 bool holds(Operator op, int order)
 {
@@ -28,22 +31,6 @@ bool holds(Operator op, int order)
     case Operator::DateWindow: break;
     }
     return false;
-}
-
-int threeWay(qint64 a, qint64 b)
-{
-    return (a > b) - (a < b);
-}
-
-template<typename Use>
-bool withText(const QVariant &v, Use use)
-{
-    if (v.typeId() == QMetaType::QString)
-        return use(QStringView(*static_cast<const QString *>(v.constData())));
-    if (!v.isValid())
-        return use(QStringView());
-    const QString converted = v.toString();
-    return use(QStringView(converted));
 }
 
 QString operatorText(Operator op)

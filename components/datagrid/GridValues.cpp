@@ -12,8 +12,6 @@ namespace GridValues {
 
 namespace {
 
-constexpr qint64 MsecsPerDay = 86400000;
-
 std::optional<bool> parseBoolean(const QString &text)
 {
     const QString word = text.trimmed();
@@ -37,17 +35,7 @@ std::optional<qint64> parseInteger(const QString &text, const QLocale &locale)
 
 } // namespace
 
-qint64 integerOf(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::UnknownType: return 0;
-    case QMetaType::LongLong: return *static_cast<const qint64 *>(v.constData());
-    case QMetaType::Int: return *static_cast<const int *>(v.constData());
-    case QMetaType::Bool: return *static_cast<const bool *>(v.constData()) ? 1 : 0;
-    default: return v.toLongLong();
-    }
-}
-
+// Amounts stored as doubles are rounded as Currency rounds typed amounts.
 qint64 currencyUnitsOf(const QVariant &v)
 {
     if (v.metaType() == QMetaType::fromType<Currency>())
@@ -57,50 +45,9 @@ qint64 currencyUnitsOf(const QVariant &v)
     return Currency::fromDouble(v.toDouble()).units();
 }
 
-bool booleanOf(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::Bool)
-        return *static_cast<const bool *>(v.constData());
-    return v.isValid() && v.toBool();
-}
-
-qint64 julianDayOf(const QVariant &v)
-{
-    QDate date;
-    switch (v.typeId()) {
-    case QMetaType::UnknownType: return ZeroDateJulianDay;
-    case QMetaType::QDate: date = *static_cast<const QDate *>(v.constData()); break;
-    case QMetaType::QDateTime: date = static_cast<const QDateTime *>(v.constData())->date(); break;
-    default: date = v.toDate(); break;
-    }
-    return date.isValid() ? date.toJulianDay() : ZeroDateJulianDay;
-}
-
-qint64 wallClockOf(const QVariant &v)
-{
-    QDateTime moment;
-    switch (v.typeId()) {
-    case QMetaType::UnknownType: return ZeroDateJulianDay * MsecsPerDay;
-    case QMetaType::QDate: return julianDayOf(v) * MsecsPerDay;
-    case QMetaType::QDateTime: moment = *static_cast<const QDateTime *>(v.constData()); break;
-    default: moment = v.toDateTime(); break;
-    }
-    if (!moment.isValid())
-        return ZeroDateJulianDay * MsecsPerDay;
-    return moment.date().toJulianDay() * MsecsPerDay + moment.time().msecsSinceStartOfDay();
-}
-
 qint64 keyOf(FieldType type, const QVariant &value)
 {
-    switch (type) {
-    case FieldType::Integer: return integerOf(value);
-    case FieldType::Currency: return currencyUnitsOf(value);
-    case FieldType::Boolean: return booleanOf(value) ? 1 : 0;
-    case FieldType::Date: return julianDayOf(value);
-    case FieldType::DateTime: return wallClockOf(value);
-    case FieldType::Text: return 0;
-    }
-    return 0;
+    return ValueKeys::keyOf(type, value, currencyUnitsOf);
 }
 
 qint64 keyAt(const DataSet &dataSet, int row, int field, FieldType type)

@@ -3,6 +3,7 @@
 #include "components/recordstore/DataSet.h"
 #include "components/values/Field.h"
 #include "components/values/Currency.h"
+#include "components/values/ValueKeys.h"
 
 #include <QDate>
 #include <QLocale>
@@ -13,19 +14,17 @@
 
 // Reading, writing and comparing the values a grid shows, by their field's
 // type. Ordering and conditions work on one 64-bit key per value, so that
-// 100,000 rows compare without converting QVariants in inner loops. As in
-// filter expressions, a NULL counts as its type's default: 0, false, the
-// zero date, empty text.
+// 100,000 rows compare without converting QVariants in inner loops; the
+// keys are those of filter expressions (ValueKeys), so a NULL counts as its
+// type's default: 0, false, the zero date, empty text.
 namespace GridValues {
 
-// Julian day of 1899-12-30, the date a NULL date stands for.
-constexpr qint64 ZeroDateJulianDay = 2415019;
-
-qint64 integerOf(const QVariant &value);
+using ValueKeys::ZeroDateJulianDay;
+using ValueKeys::integerOf;
+using ValueKeys::booleanOf;
+using ValueKeys::julianDayOf;
+using ValueKeys::wallClockOf; // milliseconds from the Julian epoch
 qint64 currencyUnitsOf(const QVariant &value);
-bool booleanOf(const QVariant &value);
-qint64 julianDayOf(const QVariant &value);
-qint64 wallClockOf(const QVariant &value); // milliseconds from the Julian epoch
 
 // The ordering key of a value of a non-text type.
 qint64 keyOf(FieldType type, const QVariant &value);

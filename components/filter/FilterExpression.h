@@ -1,25 +1,15 @@
 #pragma once
 
+#include "components/filter/FilterField.h"
 #include "components/filter/RecordView.h"
 #include "components/values/Field.h"
 
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
-// Where a named field sits in a record and how its values are held.
-struct FilterField
-{
-    int index = -1;
-    FieldType type = FieldType::Text;
-};
-
-// Maps a field name written in a filter to its column; it decides how names
-// compare (case-insensitively, as people type them).
-using FieldResolver = std::function<std::optional<FilterField>(const QString &name)>;
+struct FilterNode;
 
 // A filter criterion such as "Saldata = False AND Scadenza <= #2026-12-16#",
 // parsed once into a tree and then evaluated directly against records held in
@@ -37,7 +27,9 @@ using FieldResolver = std::function<std::optional<FilterField>(const QString &na
 // A NULL compares as its type's default (0, 1899-12-30, false, empty text);
 // only IS [NOT] NULL tells it apart.
 //
-// Copies share the same immutable tree.
+// Copies share the same immutable tree. The work is done by FilterLexer and
+// FilterParser (text to tree), FilterEvaluator (tree against a record) and
+// FilterLiteralWriter (values to text).
 class FilterExpression
 {
 public:
@@ -51,19 +43,16 @@ public:
     bool matches(const RecordValues &record) const;
     bool matches(const RecordView &record) const;
 
-    // Criteria text for `value` read back by parse() as the same value of
-    // `type`. An invalid (NULL) value gives "NULL", usable only after IS.
-    // Throws Error when the value cannot be held by a field of that type.
+    // Criteria text for `value` that parse() reads back as the same value of
+    // `type` (FilterLiteralWriter writes it). An invalid (NULL) value gives
+    // "NULL", usable only after IS. Throws Error when the value cannot be
+    // held by a field of that type.
     static QString literal(const QVariant &value, FieldType type);
     // The name bare when it is a plain identifier, else [bracketed].
     static QString fieldName(const QString &name);
-    // Text to put inside a LIKE pattern so that it matches itself: the
-    // wildcards * % ? _ and [ are written as one-character sets.
+    // Text to put inside a LIKE pattern so that it matches itself.
     static QString likeEscape(const QString &text);
 
-    // Defined with the parser; named here only so the tree can be shared.
-    struct Node;
-
 private:
-    std::shared_ptr<const Node> m_root;
+    std::shared_ptr<const FilterNode> m_root;
 };
