@@ -683,7 +683,10 @@ private Q_SLOTS:
 
         changeAmount(-370000);
         QStringList opened;
-        DefaultApplication::setOpener([&](const QString &path) { opened << path; });
+        DefaultApplication::setOpener([&](const QString &path) {
+            opened << path;
+            return true;
+        });
         const auto restore = qScopeGuard([] { DefaultApplication::setOpener({}); FileDialog::setTestMode(false); });
         FileDialog::setTestMode(true);
         FileDialog::setNextFileName(m_dir->filePath(u"Elenco.xls"_s));
