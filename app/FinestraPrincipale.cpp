@@ -9,6 +9,7 @@
 #include "components/app/DayChangeWatcher.h"
 #include "components/app/DefaultApplication.h"
 #include "components/app/HeldTimer.h"
+#include "components/app/WindowPlacement.h"
 #include "components/Clock.h"
 #include "components/Errors.h"
 #include "components/datagrid/DataGridView.h"
@@ -140,10 +141,15 @@ void FinestraPrincipale::preparaImpostazioni()
     elenco(ui->cxComboFiltro);
     for (const QString &nome : {u"cxGrid1DBData"_s, u"cxGrid1DBDescrizione"_s, u"cxGrid1DBImiporto"_s, u"cxGrid1DBNome"_s})
         colonna(nome);
+    // A size larger than the screen the program starts on is refused like
+    // any bad value (a window of 100000 pixels a side does not fit in memory),
+    // and the size saved never exceeds the screen, so the next start takes it.
     const QString finestra = objectName();
-    store.addInteger(finestra, u"Height"_s, 0, 100000, [this] { return height(); },
+    store.addInteger(finestra, u"Height"_s, 0, [this] { return qint64(spazioSchermo().height()); },
+                     [this] { return qMin(height(), spazioSchermo().height()); },
                      [this](qint64 altezza) { resize(width(), int(altezza)); });
-    store.addInteger(finestra, u"Width"_s, 0, 100000, [this] { return width(); },
+    store.addInteger(finestra, u"Width"_s, 0, [this] { return qint64(spazioSchermo().width()); },
+                     [this] { return qMin(width(), spazioSchermo().width()); },
                      [this](qint64 larghezza) { resize(int(larghezza), height()); });
     store.addState(finestra, u"WindowState"_s, {u"wsNormal"_s, u"wsMinimized"_s, u"wsMaximized"_s},
                    [this] { return isMaximized() ? 2 : isMinimized() ? 1 : 0; },
@@ -157,6 +163,13 @@ void FinestraPrincipale::preparaImpostazioni()
                              scelto->setChecked(true);
                      });
     elenco(ui->RitandoSegnaScade);
+}
+
+QSize FinestraPrincipale::spazioSchermo() const
+{
+    // Without a screen, the largest size a file of ours has ever held.
+    const QSize spazio = availableScreenSize(this);
+    return spazio.isEmpty() ? QSize(100000, 100000) : spazio;
 }
 
 namespace {

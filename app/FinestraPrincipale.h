@@ -140,6 +140,8 @@ protected:
 
 private:
     void preparaImpostazioni();
+    // The room the main window has on its screen.
+    QSize spazioSchermo() const;
     bool archivioAperto() const;
     void buildTrayIcon();
     void wireCommands();

@@ -3,12 +3,27 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-BusyCursor::BusyCursor()
+namespace {
+
+// The override cursor lives in QGuiApplication's state: without a GUI
+// application (a command-line run, a test under QCoreApplication) setting it
+// writes into an object that does not exist.
+bool hasCursor()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+}
+
+BusyCursor::BusyCursor()
+    : m_shown(hasCursor())
+{
+    if (m_shown)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 BusyCursor::~BusyCursor()
 {
-    QGuiApplication::restoreOverrideCursor();
+    if (m_shown)
+        QGuiApplication::restoreOverrideCursor();
 }

@@ -4,6 +4,7 @@
 // waiting runs (opening an archive, deleting many rows, reading a large
 // table). The cursor comes back however the job ends, an exception included.
 // Nested jobs stack: the cursor returns when the outermost one ends.
+// Without a GUI application there is no cursor and it does nothing.
 class BusyCursor
 {
 public:
@@ -12,4 +13,7 @@ public:
 
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    bool m_shown;
 };

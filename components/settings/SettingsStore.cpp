@@ -39,10 +39,17 @@ void SettingsStore::addBoolean(const QString &component, const QString &property
 void SettingsStore::addInteger(const QString &component, const QString &property, qint64 minimum, qint64 maximum,
                                std::function<qint64()> get, std::function<void(qint64)> set)
 {
+    addInteger(component, property, minimum, [maximum] { return maximum; }, std::move(get), std::move(set));
+}
+
+void SettingsStore::addInteger(const QString &component, const QString &property, qint64 minimum,
+                               std::function<qint64()> maximum, std::function<qint64()> get,
+                               std::function<void(qint64)> set)
+{
     m_entries.append({component, property, [get] { return QVariant(get()); },
                       [=](const QVariant &value) {
                           if (value.typeId() != QMetaType::LongLong || value.toLongLong() < minimum
-                              || value.toLongLong() > maximum)
+                              || value.toLongLong() > maximum())
                               throw wrongValue(component, property, value);
                           set(value.toLongLong());
                       }});

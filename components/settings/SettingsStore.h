@@ -20,6 +20,10 @@ public:
     // A whole number from `minimum` to `maximum`.
     void addInteger(const QString &component, const QString &property, qint64 minimum, qint64 maximum,
                     std::function<qint64()> get, std::function<void(qint64)> set);
+    // The same with a maximum known only when the file is read, such as
+    // the size of the screen the program starts on.
+    void addInteger(const QString &component, const QString &property, qint64 minimum,
+                    std::function<qint64()> maximum, std::function<qint64()> get, std::function<void(qint64)> set);
     // A property with named states, kept by name; get and set work on the
     // position of the name in `states`.
     void addState(const QString &component, const QString &property, const QStringList &states,

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
@@ -71,6 +72,8 @@ class TestHomePage : public QObject
     }
 
     void activate(QWidget *window) { m_program->tracker->markActive(window); }
+
+    static QSize screenRoom() { return QGuiApplication::primaryScreen()->availableGeometry().size(); }
 
 private Q_SLOTS:
     void init()
@@ -233,6 +236,49 @@ private Q_SLOTS:
         QVERIFY(m_program->HomePage->ui->cxCheckChiusi->isChecked());
         QCOMPARE(m_program->HomePage->ui->cxComboFiltro->currentIndex(), 0);
         QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
+    }
+
+    void theWindowSizeMustFitTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<QSize>("expected"); // empty: refused and told
+        QTest::newRow("fits") << QByteArray("Height=400\nWidth=500\n") << QSize(500, 400);
+        QTest::newRow("too high") << QByteArray("Height=100000\nWidth=500\n") << QSize();
+        QTest::newRow("too wide") << QByteArray("Height=400\nWidth=100000\n") << QSize();
+        QTest::newRow("one pixel more") << QByteArray("Height=400\nWidth=") + QByteArray::number(screenRoom().width() + 1) + "\n" << QSize();
+    }
+
+    void theWindowSizeMustFitTheScreen()
+    {
+        QFETCH(QByteArray, size);
+        QFETCH(QSize, expected);
+        const QString former = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());
+        auto back = qScopeGuard([&] { QDir::setCurrent(former); });
+        QFile f(m_dir->filePath(u"cxPropertiesStore2"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[HomePage: TcxPropertiesStoreComponent]\n=\n" + size + "WindowState=\"wsNormal\"\n"
+                "[RitandoSegnaScade: TcxPropertiesStoreComponent]\n=\nItemIndex=4\n");
+        f.close();
+        start();
+        FinestraPrincipale *home = m_program->HomePage;
+        const auto shown = MessageBox::takeShown();
+        if (expected.isValid()) {
+            QVERIFY(shown.isEmpty());
+            QCOMPARE(home->size(), expected);
+            QCOMPARE(home->ui->RitandoSegnaScade->currentIndex(), 4);
+            return;
+        }
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QVERIFY2(shown[0].text.contains(u"HomePage."_s), qPrintable(shown[0].text));
+        QVERIFY(home->width() <= 1026 && home->height() <= 1026);
+        QCOMPARE(home->ui->RitandoSegnaScade->currentIndex(), -1); // after the bad value
+        // Saved again at the end, the file is whole once more.
+        home->salvaImpostazioni();
+        m_program.reset();
+        start();
+        QVERIFY(MessageBox::takeShown().isEmpty());
     }
 
     void theAutostartCommandFollowsTheMarkAlone()

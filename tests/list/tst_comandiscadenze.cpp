@@ -136,5 +136,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestComandiScadenze)
+// The commands put up the busy cursor, which lives in a GUI application.
+QTEST_MAIN(TestComandiScadenze)
 #include "tst_comandiscadenze.moc"

@@ -1,0 +1,13 @@
+// The recurrence rule stored with an appointment: any calendar tool that
+// shares the archive may have written it.
+#include "FuzzInput.h"
+
+#include "components/scheduler/Recurrence.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString info = QString::fromUtf8(fuzzBytes(data, size));
+    const QDateTime firstStart(QDate(2026, 1, 31), QTime(9, 30));
+    Recurrence::fromInfo(info, firstStart);
+    return 0;
+}
