@@ -1,6 +1,6 @@
 #include "components/scheduler/GoToDateDialog.h"
 
-#include "components/scheduler/SchedulerTexts.h"
+#include "components/appointments/SchedulerTexts.h"
 
 #include <QComboBox>
 #include <QDateEdit>

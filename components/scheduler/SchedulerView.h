@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/scheduler/SchedulerModel.h"
+#include "components/appointments/SchedulerModel.h"
 
 #include <QDate>
 #include <QPointer>
