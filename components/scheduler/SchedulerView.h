@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/appointments/SchedulerModel.h"
+#include "components/scheduler/SchedulerViewKind.h"
 
 #include <QDate>
 #include <QPointer>
@@ -24,8 +25,7 @@ class SchedulerView : public QWidget
     Q_OBJECT
 
 public:
-    enum class Kind { Day, Week, Month, Year };
-    Q_ENUM(Kind)
+    using Kind = SchedulerViewKind;
 
     enum class HitKind { None, Appointment, TimeCell, AllDayCell, Day };
     struct Hit
