@@ -1,7 +1,7 @@
 #include "BenchArchive.h"
 
-#include "components/scheduler/MemorySchedulerStorage.h"
-#include "components/scheduler/SchedulerModel.h"
+#include "components/appointments/MemorySchedulerStorage.h"
+#include "components/appointments/SchedulerModel.h"
 #include "components/scheduler/SchedulerView.h"
 
 #include <QImage>

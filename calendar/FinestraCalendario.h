@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/scheduler/AppointmentExport.h"
-#include "components/scheduler/ReminderSchedule.h"
+#include "components/appointments/AppointmentExport.h"
+#include "components/appointments/ReminderSchedule.h"
 
 #include <QMainWindow>
 

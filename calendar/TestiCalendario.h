@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/scheduler/SchedulerTexts.h"
+#include "components/appointments/SchedulerTexts.h"
 
 // The calendar's wording: every caption, menu item, hint and message the
 // scheduler shows, keyed by the scheduler's identifiers. Kept exactly as the

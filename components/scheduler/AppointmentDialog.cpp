@@ -1,11 +1,12 @@
 #include "components/scheduler/AppointmentDialog.h"
 
+#include "components/appointments/LeadTimes.h"
+#include "components/appointments/SchedulerLabels.h"
+#include "components/appointments/SchedulerTexts.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
-#include "components/scheduler/LeadTimes.h"
 #include "components/scheduler/RecurrenceDialog.h"
-#include "components/scheduler/SchedulerLabels.h"
-#include "components/scheduler/SchedulerTexts.h"
+#include "components/scheduler/SchedulerColours.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,7 +58,7 @@ void AppointmentDialog::build(const QList<SchedulerResource> &resources)
     m_label = new QComboBox(this);
     for (int label = 0; label < Appointment::LabelCount; ++label) {
         QPixmap swatch(12, 12);
-        swatch.fill(SchedulerLabels::labelColor(label));
+        swatch.fill(SchedulerColours::labelColor(label));
         m_label->addItem(QIcon(swatch), SchedulerLabels::labelName(label), label);
     }
     m_startDate = new QDateEdit(this);

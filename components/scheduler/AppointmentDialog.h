@@ -1,8 +1,8 @@
 #pragma once
 
-#include "components/scheduler/Appointment.h"
-#include "components/scheduler/Recurrence.h"
-#include "components/scheduler/SchedulerStorage.h"
+#include "components/appointments/Appointment.h"
+#include "components/appointments/Recurrence.h"
+#include "components/appointments/SchedulerStorage.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "components/scheduler/GoToDateDialog.h"
 
-#include "components/scheduler/SchedulerTexts.h"
+#include "components/appointments/SchedulerTexts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -11,13 +11,13 @@
 
 using namespace Qt::StringLiterals;
 
-GoToDateDialog::GoToDateDialog(const QDate &date, SchedulerView::Kind kind, QWidget *parent)
+GoToDateDialog::GoToDateDialog(const QDate &date, SchedulerViewKind kind, QWidget *parent)
     : QDialog(parent), m_date(new QDateEdit(date, this)), m_view(new QComboBox(this))
 {
     setObjectName(u"GoToDateDialog"_s);
     setWindowTitle(SchedulerTexts::text(u"scxGoToDateDialogCaption"_s));
     m_date->setCalendarPopup(true);
-    using Kind = SchedulerView::Kind;
+    using Kind = SchedulerViewKind;
     m_view->addItem(SchedulerTexts::text(u"scxDayCalendar"_s), int(Kind::Day));
     m_view->addItem(SchedulerTexts::text(u"scxWeekCalendar"_s), int(Kind::Week));
     m_view->addItem(SchedulerTexts::text(u"scxMonthCalendar"_s), int(Kind::Month));
@@ -43,7 +43,7 @@ QDate GoToDateDialog::date() const
     return m_date->date();
 }
 
-SchedulerView::Kind GoToDateDialog::kind() const
+SchedulerViewKind GoToDateDialog::kind() const
 {
-    return SchedulerView::Kind(m_view->currentData().toInt());
+    return SchedulerViewKind(m_view->currentData().toInt());
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "components/scheduler/SchedulerView.h"
+#include "components/scheduler/SchedulerViewKind.h"
 
+#include <QDate>
 #include <QDialog>
 
 class QComboBox;
@@ -13,10 +14,10 @@ class GoToDateDialog : public QDialog
     Q_OBJECT
 
 public:
-    GoToDateDialog(const QDate &date, SchedulerView::Kind kind, QWidget *parent = nullptr);
+    GoToDateDialog(const QDate &date, SchedulerViewKind kind, QWidget *parent = nullptr);
 
     QDate date() const;
-    SchedulerView::Kind kind() const;
+    SchedulerViewKind kind() const;
 
 private:
     QDateEdit *m_date;

@@ -2,9 +2,9 @@
 
 #include "ui_OccurrenceChoiceDialog.h"
 
+#include "components/appointments/SchedulerTexts.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
-#include "components/scheduler/SchedulerTexts.h"
 
 using SchedulerTexts::text;
 

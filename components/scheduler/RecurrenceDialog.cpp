@@ -3,10 +3,10 @@
 #include "ui_RecurrenceDialog.h"
 
 #include "components/Clock.h"
+#include "components/appointments/LeadTimes.h"
+#include "components/appointments/SchedulerTexts.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
-#include "components/scheduler/LeadTimes.h"
-#include "components/scheduler/SchedulerTexts.h"
 #include "components/values/DateText.h"
 
 #include <QButtonGroup>

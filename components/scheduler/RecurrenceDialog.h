@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/scheduler/Recurrence.h"
+#include "components/appointments/Recurrence.h"
 
 #include <QDialog>
 

@@ -2,9 +2,9 @@
 
 #include "ui_ReminderWindow.h"
 
+#include "components/appointments/LeadTimes.h"
+#include "components/appointments/SchedulerTexts.h"
 #include "components/dialogs/Guard.h"
-#include "components/scheduler/LeadTimes.h"
-#include "components/scheduler/SchedulerTexts.h"
 #include "components/values/DateText.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/scheduler/ReminderSchedule.h"
+#include "components/appointments/ReminderSchedule.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "components/scheduler/ResourceNavigator.h"
 
-#include "components/scheduler/SchedulerTexts.h"
+#include "components/appointments/SchedulerTexts.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "components/scheduler/SchedulerAccessibility.h"
 
-#include "components/scheduler/SchedulerView.h"
+#include "components/scheduler/SchedulerSurface.h"
 
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
@@ -50,21 +51,24 @@ class ViewAccessible;
 class ChildAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    ChildAccessible(SchedulerView *view, ChildKey key) : m_view(view), m_key(std::move(key)) {}
+    ChildAccessible(QWidget *widget, SchedulerSurface *surface, ChildKey key)
+        : m_widget(widget), m_surface(surface), m_key(std::move(key))
+    {
+    }
 
     bool isValid() const override
     {
-        return m_view && (!m_key.isAppointment || m_view->itemOf(m_key.appointment, m_key.occurrence) >= 0);
+        return m_widget && (!m_key.isAppointment || m_surface->itemOf(m_key.appointment, m_key.occurrence) >= 0);
     }
     QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QWindow *window() const override { return m_widget ? m_widget->window()->windowHandle() : nullptr; }
     QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation) const override
     {
         return {};
     }
     QAccessibleInterface *focusChild() const override { return nullptr; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_widget.data()); }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
@@ -76,23 +80,23 @@ public:
         if (!isValid())
             return {};
         if (m_key.isAppointment) {
-            const Occurrence &o = m_view->items().at(m_view->itemOf(m_key.appointment, m_key.occurrence)).occurrence;
+            const Occurrence &o = m_surface->items().at(m_surface->itemOf(m_key.appointment, m_key.occurrence)).occurrence;
             if (t == QAccessible::Name)
                 return o.appointment->caption;
             if (t == QAccessible::Description)
-                return timeText(m_view->locale(), o.start, o.finish, o.isAllDay());
+                return timeText(m_widget->locale(), o.start, o.finish, o.isAllDay());
             return {};
         }
-        const QLocale locale = m_view->locale();
+        const QLocale locale = m_widget->locale();
         QString name = m_key.allDay ? locale.toString(m_key.cell.date(), QLocale::LongFormat)
                                     : locale.toString(m_key.cell.date(), QLocale::LongFormat) + u' '
                                           + m_key.cell.toString(u"HH:mm"_s);
-        if (m_key.resource != 0 && m_view->model())
-            name += u", "_s + m_view->model()->resourceName(m_key.resource);
+        if (m_key.resource != 0 && m_surface->model())
+            name += u", "_s + m_surface->model()->resourceName(m_key.resource);
         if (t == QAccessible::Name)
             return name;
         if (t == QAccessible::Description) {
-            const QDateTime finish = m_key.allDay ? m_key.cell.addDays(1) : m_key.cell.addSecs(m_view->minutesPerRow() * 60);
+            const QDateTime finish = m_key.allDay ? m_key.cell.addDays(1) : m_key.cell.addSecs(m_surface->minutesPerRow() * 60);
             return timeText(locale, m_key.cell, finish, m_key.allDay);
         }
         return {};
@@ -104,12 +108,12 @@ public:
             return {};
         QRect local;
         if (m_key.isAppointment)
-            local = m_view->items().at(m_view->itemOf(m_key.appointment, m_key.occurrence)).rect;
+            local = m_surface->items().at(m_surface->itemOf(m_key.appointment, m_key.occurrence)).rect;
         else if (m_key.allDay)
-            local = m_view->allDayCellRect(m_key.cell.date(), m_key.resource);
+            local = m_surface->allDayCellRect(m_key.cell.date(), m_key.resource);
         else
-            local = m_view->timeCellRect(m_key.cell, m_key.resource);
-        return QRect(m_view->mapToGlobal(local.topLeft()), local.size());
+            local = m_surface->timeCellRect(m_key.cell, m_key.resource);
+        return QRect(m_widget->mapToGlobal(local.topLeft()), local.size());
     }
 
     QAccessible::State state() const override
@@ -122,14 +126,14 @@ public:
         s.selectable = true;
         s.focusable = true;
         if (m_key.isAppointment)
-            s.selected = m_view->isSelected(m_key.appointment, m_key.occurrence);
+            s.selected = m_surface->isSelected(m_key.appointment, m_key.occurrence);
         else
-            s.selected = m_view->selectedAppointment() == 0 && m_view->cellAllDay() == m_key.allDay
-                         && m_view->cellStart() <= m_key.cell && m_key.cell < m_view->cellFinish()
-                         && (m_key.resource == 0 || m_key.resource == m_view->cellResource());
+            s.selected = m_surface->selectedAppointment() == 0 && m_surface->cellAllDay() == m_key.allDay
+                         && m_surface->cellStart() <= m_key.cell && m_key.cell < m_surface->cellFinish()
+                         && (m_key.resource == 0 || m_key.resource == m_surface->cellResource());
         const QRect box = rect();
         s.invisible = box.isEmpty();
-        s.offscreen = !QRect(m_view->mapToGlobal(QPoint(0, 0)), m_view->size()).intersects(box);
+        s.offscreen = !QRect(m_widget->mapToGlobal(QPoint(0, 0)), m_widget->size()).intersects(box);
         return s;
     }
 
@@ -146,8 +150,8 @@ public:
         select();
         if (action == showMenuAction()) {
             const QRect box = rect();
-            QContextMenuEvent event(QContextMenuEvent::Keyboard, m_view->mapFromGlobal(box.center()), box.center());
-            QCoreApplication::sendEvent(m_view.data(), &event);
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, m_widget->mapFromGlobal(box.center()), box.center());
+            QCoreApplication::sendEvent(m_widget.data(), &event);
         }
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
@@ -157,29 +161,31 @@ public:
 private:
     void select() const
     {
-        m_view->setFocus(Qt::OtherFocusReason);
+        m_widget->setFocus(Qt::OtherFocusReason);
         if (m_key.isAppointment)
-            m_view->selectAppointment(m_key.appointment, m_key.occurrence);
+            m_surface->selectAppointment(m_key.appointment, m_key.occurrence);
         else
-            m_view->selectTimeCell(m_key.cell, m_key.resource, m_key.allDay);
+            m_surface->selectTimeCell(m_key.cell, m_key.resource, m_key.allDay);
     }
 
-    QPointer<SchedulerView> m_view;
+    QPointer<QWidget> m_widget;
+    SchedulerSurface *m_surface; // the widget's own, valid while the widget is
     ChildKey m_key;
 };
 
 class ViewAccessible : public QAccessibleWidget
 {
 public:
-    explicit ViewAccessible(SchedulerView *view) : QAccessibleWidget(view, QAccessible::Table)
+    ViewAccessible(QWidget *widget, SchedulerSurface *surface)
+        : QAccessibleWidget(widget, QAccessible::Table), m_surface(surface)
     {
-        QObject::connect(view, &QObject::destroyed, [ids = m_ids] {
+        QObject::connect(widget, &QObject::destroyed, [ids = m_ids] {
             for (QAccessible::Id id : ids->values())
                 QAccessible::deleteAccessibleInterface(id);
         });
     }
 
-    SchedulerView *view() const { return static_cast<SchedulerView *>(widget()); }
+    SchedulerSurface *view() const { return m_surface; }
 
     int childCount() const override { return int(view()->items().size()) + cellCount(); }
 
@@ -208,7 +214,7 @@ public:
         if (!mine || !mine->isValid())
             return -1;
         const ChildKey &key = mine->key();
-        SchedulerView *v = view();
+        SchedulerSurface *v = view();
         if (key.isAppointment)
             return v->itemOf(key.appointment, key.occurrence);
         const int offset = int(v->items().size());
@@ -219,7 +225,7 @@ public:
         }
         const int perColumn = rowsPerDay() + 1;
         for (int c = 0; c < v->columns().size(); ++c) {
-            const SchedulerView::Column &column = v->columns().at(c);
+            const SchedulerSurface::Column &column = v->columns().at(c);
             if (column.date != key.cell.date() || column.resource != key.resource)
                 continue;
             const QTime time = key.cell.time();
@@ -231,16 +237,16 @@ public:
 
     QAccessibleInterface *childAt(int x, int y) const override
     {
-        const QPoint pos = view()->mapFromGlobal(QPoint(x, y));
-        const SchedulerView::Hit hit = view()->hitTest(pos);
-        if (hit.kind == SchedulerView::HitKind::Appointment)
+        const QPoint pos = widget()->mapFromGlobal(QPoint(x, y));
+        const SchedulerSurface::Hit hit = view()->hitTest(pos);
+        if (hit.kind == SchedulerSurface::HitKind::Appointment)
             return child(hit.item);
-        if (hit.kind == SchedulerView::HitKind::None)
+        if (hit.kind == SchedulerSurface::HitKind::None)
             return nullptr;
         ChildKey key;
         key.cell = hit.start;
         key.resource = hit.resource;
-        key.allDay = hit.kind != SchedulerView::HitKind::TimeCell;
+        key.allDay = hit.kind != SchedulerSurface::HitKind::TimeCell;
         return cached(key);
     }
 
@@ -255,7 +261,7 @@ private:
     bool isTimeGrid() const
     {
         const auto kind = view()->kind();
-        return kind == SchedulerView::Kind::Day || kind == SchedulerView::Kind::Week;
+        return kind == SchedulerViewKind::Day || kind == SchedulerViewKind::Week;
     }
 
     int rowsPerDay() const { return 24 * 60 / view()->minutesPerRow(); }
@@ -271,11 +277,11 @@ private:
 
     ChildKey cellKey(int index) const
     {
-        SchedulerView *v = view();
+        SchedulerSurface *v = view();
         if (!isTimeGrid())
             return {false, 0, QDateTime(v->shownDays().at(index), QTime(0, 0)), 0, true, {}};
         const int perColumn = rowsPerDay() + 1;
-        const SchedulerView::Column &column = v->columns().at(index / perColumn);
+        const SchedulerSurface::Column &column = v->columns().at(index / perColumn);
         const int row = index % perColumn;
         if (row == 0)
             return {false, 0, QDateTime(column.date, QTime(0, 0)), column.resource, true, {}};
@@ -288,13 +294,14 @@ private:
         const QString id = key.id();
         if (const auto found = m_ids->constFind(id); found != m_ids->constEnd())
             return QAccessible::accessibleInterface(*found);
-        auto *child = new ChildAccessible(view(), key);
+        auto *child = new ChildAccessible(widget(), m_surface, key);
         m_ids->insert(id, QAccessible::registerAccessibleInterface(child));
         return child;
     }
 
     // Shared with the clean-up run when the view goes.
     std::shared_ptr<QHash<QString, QAccessible::Id>> m_ids = std::make_shared<QHash<QString, QAccessible::Id>>();
+    SchedulerSurface *m_surface;
 };
 
 }
@@ -303,9 +310,10 @@ namespace SchedulerAccessibility {
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
-    if (className == u"SchedulerView"_s && object && object->isWidgetType())
-        return new ViewAccessible(static_cast<SchedulerView *>(object));
-    return nullptr;
+    if (className != u"SchedulerView"_s || !object || !object->isWidgetType())
+        return nullptr;
+    auto *surface = dynamic_cast<SchedulerSurface *>(object);
+    return surface ? new ViewAccessible(static_cast<QWidget *>(object), surface) : nullptr;
 }
 
 void install()

@@ -1,17 +1,18 @@
 #include "components/scheduler/SchedulerView.h"
 
 #include "components/Clock.h"
+#include "components/appointments/LaneLayout.h"
+#include "components/appointments/SchedulerLabels.h"
+#include "components/appointments/SchedulerTexts.h"
+#include "components/appointments/SeriesOccurrences.h"
 #include "components/dialogs/Guard.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/scheduler/AppointmentDialog.h"
 #include "components/scheduler/DaySelection.h"
 #include "components/scheduler/GoToDateDialog.h"
-#include "components/scheduler/LaneLayout.h"
 #include "components/scheduler/OccurrenceChoiceDialog.h"
 #include "components/scheduler/SchedulerAccessibility.h"
-#include "components/scheduler/SchedulerLabels.h"
-#include "components/scheduler/SchedulerTexts.h"
-#include "components/scheduler/SeriesOccurrences.h"
+#include "components/scheduler/SchedulerColours.h"
 
 #include <QAccessible>
 #include <QActionGroup>
@@ -575,8 +576,8 @@ void SchedulerView::paintItem(QPainter &painter, const Item &item, bool timed) c
 {
     const Appointment &a = *item.occurrence.appointment;
     const QRect box = item.rect;
-    painter.fillRect(box, SchedulerLabels::labelColor(a.label));
-    painter.fillRect(QRect(box.left(), box.top(), 5, box.height()), SchedulerLabels::stateColor(a.state));
+    painter.fillRect(box, SchedulerColours::labelColor(a.label));
+    painter.fillRect(QRect(box.left(), box.top(), 5, box.height()), SchedulerColours::stateColor(a.state));
     const bool selected = isSelected(a.id, item.occurrence.start);
     painter.setPen(QPen(selected ? Qt::black : QColor(0x80, 0x80, 0x80), selected ? 2 : 1));
     painter.setBrush(Qt::NoBrush);
@@ -1480,7 +1481,7 @@ QMenu *SchedulerView::createAppointmentMenu(qint64 id)
     auto *labelGroup = new QActionGroup(labels);
     for (int label = 0; label < Appointment::LabelCount; ++label) {
         QPixmap swatch(12, 12);
-        swatch.fill(SchedulerLabels::labelColor(label));
+        swatch.fill(SchedulerColours::labelColor(label));
         QAction *action = labels->addAction(QIcon(swatch), SchedulerLabels::labelName(label), this,
                                             [this, id, label] { setAppointmentLabel(id, label); });
         action->setCheckable(true);

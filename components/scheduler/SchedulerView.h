@@ -1,6 +1,8 @@
 #pragma once
 
-#include "components/scheduler/SchedulerModel.h"
+#include "components/appointments/SchedulerModel.h"
+#include "components/scheduler/SchedulerSurface.h"
+#include "components/scheduler/SchedulerViewKind.h"
 
 #include <QDate>
 #include <QPointer>
@@ -18,48 +20,22 @@ class QScrollBar;
 // appointment, and carries out every edit through the model, so each change
 // is stored at once. Resources on show split each day of the time grid into
 // one column per resource, under the day's header; appointments without a
-// resource show in every column.
-class SchedulerView : public QWidget
+// resource show in every column. Its boxes, columns and hit tests are those
+// of SchedulerSurface, through which its accessibility reads it.
+class SchedulerView : public QWidget, public SchedulerSurface
 {
     Q_OBJECT
 
 public:
-    enum class Kind { Day, Week, Month, Year };
-    Q_ENUM(Kind)
-
-    enum class HitKind { None, Appointment, TimeCell, AllDayCell, Day };
-    struct Hit
-    {
-        HitKind kind = HitKind::None;
-        int item = -1;  // into items()
-        int edge = 0;   // -1 on an appointment's top edge, 1 on its bottom edge
-        QDateTime start; // the cell's, or the day's at 00:00
-        qint64 resource = 0;
-    };
-    // An appointment's box as drawn.
-    struct Item
-    {
-        Occurrence occurrence;
-        QRect rect;
-        qint64 column = -1; // time grid: the column it was laid out in
-    };
-    // A column of the time grid: one day, for one resource when resources show.
-    struct Column
-    {
-        QDate date;
-        qint64 resource = 0;
-        QString resourceName;
-        int left = 0;
-        int width = 0;
-    };
+    using Kind = SchedulerViewKind;
 
     explicit SchedulerView(QWidget *parent = nullptr);
     ~SchedulerView() override;
 
     void setModel(SchedulerModel *model);
-    SchedulerModel *model() const { return m_model; }
+    SchedulerModel *model() const override { return m_model; }
 
-    Kind kind() const { return m_kind; }
+    Kind kind() const override { return m_kind; }
     void setKind(Kind kind);
     // Sorted, never empty.
     const QList<QDate> &selectedDays() const { return m_days; }
@@ -67,28 +43,28 @@ public:
     QDate firstShownDay() const;
     QDate lastShownDay() const;
     // The days the grid shows: the selected days in the day view, a week, whole weeks or a year.
-    QList<QDate> shownDays() const;
+    QList<QDate> shownDays() const override;
 
     // The resources whose columns show; none means one column per day.
     void setShownResources(const QList<SchedulerResource> &resources);
     const QList<SchedulerResource> &shownResources() const { return m_resources; }
 
     // One time cell (an all-day cell when `allDay`) becomes the selection.
-    void selectTimeCell(const QDateTime &start, qint64 resource = 0, bool allDay = false);
-    QDateTime cellStart() const { return m_cellStart; }
-    QDateTime cellFinish() const { return m_cellFinish; }
-    qint64 cellResource() const { return m_cellResource; }
-    bool cellAllDay() const { return m_cellAllDay; }
-    qint64 selectedAppointment() const { return m_selectedId; }
+    void selectTimeCell(const QDateTime &start, qint64 resource = 0, bool allDay = false) override;
+    QDateTime cellStart() const override { return m_cellStart; }
+    QDateTime cellFinish() const override { return m_cellFinish; }
+    qint64 cellResource() const override { return m_cellResource; }
+    bool cellAllDay() const override { return m_cellAllDay; }
+    qint64 selectedAppointment() const override { return m_selectedId; }
     // For a recurring appointment, `occurrenceStart` tells which of its
     // occurrences is meant (opening, deleting); without it, the first drawn.
-    void selectAppointment(qint64 id, const QDateTime &occurrenceStart = {});
+    void selectAppointment(qint64 id, const QDateTime &occurrenceStart = {}) override;
     // The selected occurrence of a series; recurrenceIndex -1 for a single appointment.
     const Occurrence &selectedOccurrence() const { return m_selectedOccurrence; }
 
     // Whether the occurrence of `id` starting at `occurrenceStart` is the
     // selected one: of a series, only the occurrence picked is.
-    bool isSelected(qint64 id, const QDateTime &occurrenceStart) const;
+    bool isSelected(qint64 id, const QDateTime &occurrenceStart) const override;
     // The day the user is on: that of the selected appointment or cell when
     // it is among the selected days, otherwise the first selected day.
     QDate chosenDay() const;
@@ -97,25 +73,25 @@ public:
     int yearMonths() const { return m_yearMonths; }
     void setYearMonths(int months); // 12, 6 or 3
 
-    int minutesPerRow() const { return m_minutesPerRow; }
+    int minutesPerRow() const override { return m_minutesPerRow; }
     void setMinutesPerRow(int minutes);
     void scrollToTime(const QTime &time);
     // Working time shaded on the time grid, Monday to Friday.
     static QTime workStart() { return QTime(8, 0); }
     static QTime workFinish() { return QTime(17, 0); }
 
-    const QList<Item> &items() const { return m_items; }
-    const QList<Column> &columns() const { return m_columns; }
+    const QList<Item> &items() const override { return m_items; }
+    const QList<Column> &columns() const override { return m_columns; }
     // First box of the appointment (of its occurrence starting at
     // `occurrenceStart`, when given), -1 when not drawn.
-    int itemOf(qint64 id, const QDateTime &occurrenceStart = {}) const;
+    int itemOf(qint64 id, const QDateTime &occurrenceStart = {}) const override;
     // The cell's box on screen; null when it is not shown.
-    QRect timeCellRect(const QDateTime &start, qint64 resource = 0) const;
-    QRect allDayCellRect(const QDate &day, qint64 resource = 0) const;
+    QRect timeCellRect(const QDateTime &start, qint64 resource = 0) const override;
+    QRect allDayCellRect(const QDate &day, qint64 resource = 0) const override;
     QRect dayRect(const QDate &day) const; // month and year views
     QDate dayAt(const QPoint &pos) const;   // month and year views; invalid elsewhere
     QRect timeArea() const;
-    Hit hitTest(const QPoint &pos) const;
+    Hit hitTest(const QPoint &pos) const override;
     // Appointments a day holds beyond the room of its month cell.
     int hiddenCount(const QDate &day) const { return m_hidden.value(day); }
 

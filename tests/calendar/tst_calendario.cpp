@@ -1,15 +1,15 @@
 #include "ArchiveFixture.h"
 #include "calendar/FinestraCalendario.h"
+#include "components/Errors.h"
 #include "components/app/ActivationTracker.h"
+#include "components/appointments/SchedulerModel.h"
 #include "components/calendar/MonthCalendar.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
-#include "components/Errors.h"
 #include "components/scheduler/AppointmentDialog.h"
 #include "components/scheduler/OccurrenceChoiceDialog.h"
 #include "components/scheduler/ReminderWindow.h"
 #include "components/scheduler/Scheduler.h"
-#include "components/scheduler/SchedulerModel.h"
 #include "components/scheduler/SchedulerView.h"
 
 #include <QAbstractButton>

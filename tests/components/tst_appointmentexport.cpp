@@ -1,7 +1,7 @@
 #include "SchedulerTimes.h"
 #include "XlsReaders.h"
-#include "components/scheduler/AppointmentExport.h"
-#include "components/scheduler/SchedulerTexts.h"
+#include "components/appointments/AppointmentExport.h"
+#include "components/appointments/SchedulerTexts.h"
 
 #include <QBuffer>
 #include <QDir>

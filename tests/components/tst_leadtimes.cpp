@@ -1,5 +1,5 @@
-#include "components/scheduler/LeadTimes.h"
-#include "components/scheduler/SchedulerTexts.h"
+#include "components/appointments/LeadTimes.h"
+#include "components/appointments/SchedulerTexts.h"
 
 #include <QTest>
 

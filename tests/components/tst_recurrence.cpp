@@ -1,6 +1,6 @@
 #include "SchedulerTimes.h"
-#include "components/scheduler/Recurrence.h"
-#include "components/scheduler/SeriesOccurrences.h"
+#include "components/appointments/Recurrence.h"
+#include "components/appointments/SeriesOccurrences.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "SchedulerTimes.h"
+#include "components/appointments/SchedulerTexts.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/scheduler/OccurrenceChoiceDialog.h"
 #include "components/scheduler/RecurrenceDialog.h"
-#include "components/scheduler/SchedulerTexts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "SchedulerTimes.h"
-#include "components/scheduler/ReminderSchedule.h"
+#include "components/appointments/ReminderSchedule.h"
 
 #include <QTest>
 

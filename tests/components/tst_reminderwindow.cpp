@@ -1,5 +1,5 @@
 #include "components/scheduler/ReminderWindow.h"
-#include "components/scheduler/SchedulerTexts.h"
+#include "components/appointments/SchedulerTexts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

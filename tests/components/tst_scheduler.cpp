@@ -1,11 +1,11 @@
 #include "PinnedClock.h"
 #include "components/Errors.h"
+#include "components/appointments/MemorySchedulerStorage.h"
+#include "components/appointments/SchedulerModel.h"
+#include "components/appointments/SchedulerTexts.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/scheduler/AppointmentDialog.h"
 #include "components/scheduler/DaySelection.h"
-#include "components/scheduler/MemorySchedulerStorage.h"
-#include "components/scheduler/SchedulerModel.h"
-#include "components/scheduler/SchedulerTexts.h"
 #include "components/scheduler/SchedulerView.h"
 
 #include <QAbstractItemModelTester>

@@ -1,4 +1,4 @@
-#include "components/scheduler/CursorSchedulerStorage.h"
+#include "components/appointments/CursorSchedulerStorage.h"
 
 #include "components/Errors.h"
 #include "components/recordstore/Connection.h"

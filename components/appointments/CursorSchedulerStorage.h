@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/scheduler/SchedulerStorage.h"
+#include "components/appointments/SchedulerStorage.h"
 
 #include <functional>
 

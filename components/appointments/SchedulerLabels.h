@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 // The eleven labels and four show-as states an appointment can carry, by
 // their stored index, with the names looked up in the scheduler's texts.
+// Their colours are the views' business (SchedulerColours).
 namespace SchedulerLabels {
 
-QColor labelColor(int label);
 QString labelName(int label);     // the dialog's and menu's item
 QString stateName(int state);     // the dialog's item
 QString stateMenuItem(int state); // the context menu's item, with its accelerator
-QColor stateColor(int state);
 
 }

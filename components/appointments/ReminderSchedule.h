@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/scheduler/Appointment.h"
-#include "components/scheduler/Recurrence.h"
+#include "components/appointments/Appointment.h"
+#include "components/appointments/Recurrence.h"
 
 #include <QDateTime>
 #include <QList>

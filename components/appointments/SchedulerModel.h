@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/scheduler/Appointment.h"
-#include "components/scheduler/SchedulerStorage.h"
+#include "components/appointments/Appointment.h"
+#include "components/appointments/SchedulerStorage.h"
 
 #include <QAbstractTableModel>
 #include <QDate>

@@ -1,7 +1,7 @@
-#include "components/scheduler/ReminderSchedule.h"
+#include "components/appointments/ReminderSchedule.h"
 
 #include "components/Errors.h"
-#include "components/scheduler/SeriesOccurrences.h"
+#include "components/appointments/SeriesOccurrences.h"
 
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "components/scheduler/LaneLayout.h"
+#include "components/appointments/LaneLayout.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "components/scheduler/SchedulerTexts.h"
+#include "components/appointments/SchedulerTexts.h"
 
 namespace SchedulerTexts {
 

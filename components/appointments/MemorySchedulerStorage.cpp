@@ -1,4 +1,4 @@
-#include "components/scheduler/MemorySchedulerStorage.h"
+#include "components/appointments/MemorySchedulerStorage.h"
 
 void MemorySchedulerStorage::setContents(QList<Appointment> appointments, QList<SchedulerResource> resources)
 {

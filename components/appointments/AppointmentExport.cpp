@@ -1,10 +1,10 @@
-#include "components/scheduler/AppointmentExport.h"
+#include "components/appointments/AppointmentExport.h"
 
 #include "components/Errors.h"
+#include "components/appointments/SchedulerLabels.h"
+#include "components/appointments/SchedulerTexts.h"
 #include "components/files/AtomicFile.h"
 #include "components/files/FileNames.h"
-#include "components/scheduler/SchedulerLabels.h"
-#include "components/scheduler/SchedulerTexts.h"
 #include "components/spreadsheet/XlsWriter.h"
 #include "components/values/DateText.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/scheduler/SchedulerStorage.h"
+#include "components/appointments/SchedulerStorage.h"
 
 // Appointments and resources kept in memory only: a scheduler whose
 // appointments need no archive, and the stand-in for one where tests and

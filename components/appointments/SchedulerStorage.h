@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/scheduler/Appointment.h"
+#include "components/appointments/Appointment.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "components/scheduler/Recurrence.h"
+#include "components/appointments/Recurrence.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "components/scheduler/LeadTimes.h"
+#include "components/appointments/LeadTimes.h"
 
-#include "components/scheduler/SchedulerTexts.h"
+#include "components/appointments/SchedulerTexts.h"
 
 #include <QRegularExpression>
 

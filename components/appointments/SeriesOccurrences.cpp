@@ -1,4 +1,4 @@
-#include "components/scheduler/SeriesOccurrences.h"
+#include "components/appointments/SeriesOccurrences.h"
 
 #include <QHash>
 

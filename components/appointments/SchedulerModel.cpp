@@ -1,8 +1,8 @@
-#include "components/scheduler/SchedulerModel.h"
+#include "components/appointments/SchedulerModel.h"
 
 #include "components/Errors.h"
-#include "components/scheduler/SchedulerTexts.h"
-#include "components/scheduler/SeriesOccurrences.h"
+#include "components/appointments/SchedulerTexts.h"
+#include "components/appointments/SeriesOccurrences.h"
 
 #include <QHash>
 
