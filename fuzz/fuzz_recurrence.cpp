@@ -2,7 +2,7 @@
 // shares the archive may have written it.
 #include "FuzzInput.h"
 
-#include "components/scheduler/Recurrence.h"
+#include "components/appointments/Recurrence.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
