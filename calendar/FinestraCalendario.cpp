@@ -235,13 +235,13 @@ void FinestraCalendario::rileggiDalArchivio()
     controllaPromemoria();
 }
 
-bool FinestraCalendario::rileggiTabelle(bool sempre)
+void FinestraCalendario::rileggiTabelle(bool sempre)
 {
     // The rows are merged into the cursors quietly, and the scheduler loads
     // once after both tables, also when the second read fails; the view
     // keeps its days, cell and appointment.
     if (!m_data || !m_data->EventsTable->isOpen() || !m_data->NomiTable->isOpen())
-        return false;
+        return;
     const OsservaRighe osserva{m_data->EventsTable, m_data->NomiTable};
     try {
         const QSignalBlocker quiet(m_storage);
@@ -258,7 +258,6 @@ bool FinestraCalendario::rileggiTabelle(bool sempre)
     }
     if (osserva.cambiate())
         righeCambiate();
-    return osserva.cambiate();
 }
 
 void FinestraCalendario::righeCambiate()

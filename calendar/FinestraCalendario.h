@@ -80,8 +80,8 @@ private:
     void collegaComandi();
     void seguiApertura(ModuloDati *data);
     // Reads the tables, whole or only when changed, in one loading of the
-    // scheduler; whether any row changed.
-    bool rileggiTabelle(bool sempre);
+    // scheduler, which is left alone when no row changed.
+    void rileggiTabelle(bool sempre);
     // The tables' rows changed: the scheduler loads them, or, while the
     // window is hidden, only the reminders take them.
     void righeCambiate();
