@@ -12,6 +12,7 @@
 #include "components/scheduler/DaySelection.h"
 #include "components/scheduler/Scheduler.h"
 #include "components/appointments/SchedulerModel.h"
+#include "components/recordstore/TableCursor.h"
 #include "store/ModuloDati.h"
 
 #include "ui_FinestraCalendario.h"
@@ -34,6 +35,29 @@ CursorSchedulerStorage::AppointmentColumns colonneEvents()
             u"ActualFinish"_s, u"SyncIDField"_s};
 }
 
+// Notes whether any row of the tables changed while it lives. On a file the
+// archive only tells that something was written, whatever the table, so a
+// deadline saved by another copy must not cost the scheduler a loading.
+class OsservaRighe
+{
+public:
+    explicit OsservaRighe(std::initializer_list<TableCursor *> tabelle)
+    {
+        const auto segna = [this] { m_cambiate = true; };
+        for (TableCursor *t : tabelle) {
+            QObject::connect(t, &DataSet::reset, &m_ascolto, segna);
+            QObject::connect(t, &DataSet::rowInserted, &m_ascolto, segna);
+            QObject::connect(t, &DataSet::rowRemoved, &m_ascolto, segna);
+            QObject::connect(t, &DataSet::rowChanged, &m_ascolto, segna);
+        }
+    }
+    bool cambiate() const { return m_cambiate; }
+
+private:
+    bool m_cambiate = false;
+    QObject m_ascolto; // the connections end with it
+};
+
 }
 
 FinestraCalendario::FinestraCalendario(QWidget *parent)
@@ -49,7 +73,8 @@ FinestraCalendario::FinestraCalendario(QWidget *parent)
     AggiornamentoPeriodico->setObjectName(u"tmUpdate"_s);
     AggiornamentoPeriodico->setInterval(30000);
     connect(AggiornamentoPeriodico, &QTimer::timeout, this, Guard::slot(this, &FinestraCalendario::aggiornaDalArchivio));
-    // After the refresh, so that reminders changed by another copy count.
+    // After the refresh, so that reminders changed by another copy count;
+    // apart from it, so that a refresh that fails still lets them show.
     connect(AggiornamentoPeriodico, &QTimer::timeout, this, Guard::slot(this, &FinestraCalendario::controllaPromemoria));
     collegaPromemoria();
     AggiornamentoPeriodico->start();
@@ -69,7 +94,7 @@ void FinestraCalendario::collegaComandi()
     connect(ui->pulsanteAnno, &QToolButton::clicked, this, Guard::slot(this, &FinestraCalendario::mostraAnno));
     connect(ui->pulsanteChiudi, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->azioneEsci, &QAction::triggered, this, &QWidget::hide);
-    connect(ui->azioneRefresh, &QAction::triggered, this, Guard::slot(this, &FinestraCalendario::aggiornaDalArchivio));
+    connect(ui->azioneRefresh, &QAction::triggered, this, Guard::slot(this, &FinestraCalendario::rileggiDalArchivio));
     connect(ui->azioneEsportaExcel, &QAction::triggered, this,
             Guard::slot(this, [this] { esporta(AppointmentExport::Format::Excel); }));
     connect(ui->azioneEsportaTesto, &QAction::triggered, this,
@@ -102,17 +127,32 @@ void FinestraCalendario::setDataModule(ModuloDati *data)
                                            {u"IDAutomezzo"_s, u"Nome"_s}, this);
     m_model = new SchedulerModel(m_storage, this);
     ui->agenda->setModel(m_model);
-    // Each reading of the archive, the first one at start-up included, also
-    // shows the reminders that fell due while the program was not running.
-    connect(m_model, &QAbstractItemModel::modelReset, this, Guard::slot(this, &FinestraCalendario::controllaPromemoria));
+    seguiApertura(data);
     controllaPromemoria();
+}
+
+void FinestraCalendario::seguiApertura(ModuloDati *data)
+{
+    // Opening (or switching) the archive closes and opens Events and
+    // Nominativi one by one: the scheduler loads once, after both. The
+    // first reading at start-up also shows the reminders that fell due
+    // while the program was not running.
+    connect(data, &ModuloDati::tabelleInApertura, this, [this] { m_storage->blockSignals(true); });
+    connect(data, &ModuloDati::tabelleAperte, this, [this] {
+        m_storage->blockSignals(false);
+        Guard::run(this, [this] {
+            righeCambiate();
+            controllaPromemoria();
+        });
+    });
 }
 
 void FinestraCalendario::controllaPromemoria()
 {
     if (!m_model)
         return;
-    m_scadenzario.setAppointments(m_model->appointments());
+    if (!m_modelloIndietro)
+        m_scadenzario.setAppointments(m_model->appointments());
     const QList<DueReminder> dovuti = m_scadenzario.due(Clock::now());
     if (dovuti.isEmpty())
         return;
@@ -186,22 +226,49 @@ void FinestraCalendario::setActivationTracker(ActivationTracker *tracker)
 
 void FinestraCalendario::aggiornaDalArchivio()
 {
-    // Appointments written by another copy of the program show up within a
-    // refresh period. Each cursor's re-reading would make the scheduler load
-    // everything again, so both are read quietly and the scheduler loads
-    // once, also when the second read fails; the view keeps its days, cell
-    // and appointment.
-    if (!m_data || !m_data->EventsTable->isOpen())
+    rileggiTabelle(false);
+}
+
+void FinestraCalendario::rileggiDalArchivio()
+{
+    rileggiTabelle(true);
+    controllaPromemoria();
+}
+
+void FinestraCalendario::rileggiTabelle(bool sempre)
+{
+    // The rows are merged into the cursors quietly, and the scheduler loads
+    // once after both tables, also when the second read fails; the view
+    // keeps its days, cell and appointment.
+    if (!m_data || !m_data->EventsTable->isOpen() || !m_data->NomiTable->isOpen())
         return;
+    const OsservaRighe osserva{m_data->EventsTable, m_data->NomiTable};
     try {
         const QSignalBlocker quiet(m_storage);
-        m_data->EventsTable->refresh();
-        m_data->NomiTable->refresh();
+        for (TableCursor *tabella : {m_data->EventsTable, m_data->NomiTable}) {
+            if (sempre)
+                tabella->reread();
+            else
+                tabella->rereadIfChanged();
+        }
     } catch (...) {
-        m_model->reload();
+        if (osserva.cambiate())
+            righeCambiate();
         throw;
     }
-    m_model->reload();
+    if (osserva.cambiate())
+        righeCambiate();
+}
+
+void FinestraCalendario::righeCambiate()
+{
+    if (isVisible()) {
+        m_modelloIndietro = false;
+        m_model->reload();
+        return;
+    }
+    m_modelloIndietro = true;
+    m_scadenzario.setAppointments(m_storage->loadAppointments());
 }
 
 void FinestraCalendario::mostraOggi()
@@ -246,6 +313,10 @@ void FinestraCalendario::attivata()
 
 void FinestraCalendario::showEvent(QShowEvent *event)
 {
+    if (m_modelloIndietro) {
+        m_modelloIndietro = false;
+        m_model->reload();
+    }
     if (!m_giaMostrata) {
         m_giaMostrata = true;
         centreOnScreen(this);

@@ -102,8 +102,15 @@ void ModuloDati::leggiConfigurazione()
 
 void ModuloDati::apriArchivioInUso()
 {
-    connectArchive(archivioInUso());
-    openTables();
+    Q_EMIT tabelleInApertura();
+    try {
+        connectArchive(archivioInUso());
+        openTables();
+    } catch (...) {
+        Q_EMIT tabelleAperte();
+        throw;
+    }
+    Q_EMIT tabelleAperte();
     if (m_overdueQuery) {
         m_overdueQuery->close();
         m_overdueQuery->setParameter(0, Clock::today());

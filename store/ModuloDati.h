@@ -65,6 +65,15 @@ public:
     TableCursor *NomiTable;
     DBArchivi Archivi;
 
+Q_SIGNALS:
+    // Around closing the former archive's tables and opening the tables
+    // (at start-up, on switching archive): each table's closing and opening is
+    // signalled on its own, so a window reading several tables together
+    // waits for tabelleAperte() to read them once. Both come, in pairs, also
+    // when the opening fails.
+    void tabelleInApertura();
+    void tabelleAperte();
+
 private:
     void leggiConfigurazione();
     // The archive to open in place of `file`: the new one converted from it

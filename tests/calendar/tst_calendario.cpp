@@ -142,6 +142,31 @@ class TestCalendario : public QObject
         return item >= 0 ? view()->items().at(item).rect.center() : QPoint(-1, -1);
     }
 
+    // Runs a statement on the archive's file through a connection of its
+    // own, as another copy of the program would.
+    void writeAsAnotherCopy(const QString &statement)
+    {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"altraCopia"_s);
+            other.setDatabaseName(m_archive->data->Connessione->database().databaseName());
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(u"altraCopia"_s);
+    }
+
+    bool showsCaption(const QString &caption) const
+    {
+        for (const SchedulerView::Item &item : view()->items())
+            if (item.occurrence.appointment->caption == caption)
+                return true;
+        return false;
+    }
+
+    void tick() { QVERIFY(QMetaObject::invokeMethod(m_window->AggiornamentoPeriodico, "timeout")); }
+
     ReminderWindow *reminders() const { return m_window->finestraPromemoria(); }
 
     void clickReminderButton(const char *name)
@@ -446,29 +471,120 @@ private Q_SLOTS:
         QTest::keyClick(view(), 'A');
         QTest::keyClick(view()->inlineEditor(), Qt::Key_Return);
         const qint64 mine = view()->selectedAppointment();
-        {
-            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"altraCopia"_s);
-            other.setDatabaseName(m_archive->data->Connessione->database().databaseName());
-            QVERIFY(other.open());
-            QSqlQuery q(other);
-            QVERIFY2(q.exec(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "
-                            "(0, '2026-12-18T15:00:00', '2026-12-18T16:00:00', 0, 'Da altrove', 2, 3)"_s),
-                     qPrintable(q.lastError().text()));
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(u"altraCopia"_s);
+        writeAsAnotherCopy(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "
+                           "(0, '2026-12-18T15:00:00', '2026-12-18T16:00:00', 0, 'Da altrove', 2, 3)"_s);
         QCOMPARE(m_window->AggiornamentoPeriodico->interval(), 30000);
         QVERIFY(m_window->AggiornamentoPeriodico->isActive());
         QSignalSpy reloads(m_window->modello(), &QAbstractItemModel::modelReset);
         m_window->aggiornaDalArchivio();
         QCOMPARE(reloads.count(), 1); // both tables read, the scheduler loaded once
-        bool found = false;
-        for (const SchedulerView::Item &item : view()->items())
-            found = found || item.occurrence.appointment->caption == u"Da altrove"_s;
-        QVERIFY(found);
+        QVERIFY(showsCaption(u"Da altrove"_s));
         QCOMPARE(int(view()->kind()), int(SchedulerView::Kind::Week));
         QCOMPARE(view()->selectedDays(), QList<QDate>{Today});
         QCOMPARE(view()->selectedAppointment(), mine);
+    }
+
+    // The periodic refresh loads the scheduler only when rows of Events or
+    // Nominativi changed, not at every tick nor when another copy wrote to
+    // another table of the same file.
+    void refreshLoadsOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("loads");
+        QTest::newRow("nothing written") << QString() << 0;
+        QTest::newRow("a deadline") << u"INSERT INTO Movimenti (Data, IDDestinatari, Importo) VALUES ('2026-12-20', 1, 100)"_s << 0;
+        QTest::newRow("an appointment")
+            << u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "
+               "(0, '2026-12-16T15:00:00', '2026-12-16T16:00:00', 0, 'Da altrove', 2, 3)"_s
+            << 1;
+        QTest::newRow("a resource") << u"INSERT INTO Nominativi (Nome) VALUES ('Furgone')"_s << 1;
+    }
+
+    void refreshLoadsOnlyWhatChanged()
+    {
+        QFETCH(QString, statement);
+        QFETCH(int, loads);
+        QSignalSpy reloads(m_window->modello(), &QAbstractItemModel::modelReset);
+        tick();
+        QCOMPARE(reloads.count(), 0);
+        if (!statement.isEmpty())
+            writeAsAnotherCopy(statement);
+        tick();
+        QCOMPARE(reloads.count(), loads);
+        tick();
+        QCOMPARE(reloads.count(), loads);
+        QCOMPARE(MessageBox::takeShown(), {});
+    }
+
+    // While the window is hidden, what another copy wrote reaches the
+    // reminders at the next tick without loading the scheduler, which loads
+    // it when the window shows.
+    void hiddenRefreshFeedsOnlyTheReminders()
+    {
+        m_window->hide();
+        QSignalSpy reloads(m_window->modello(), &QAbstractItemModel::modelReset);
+        writeAsAnotherCopy(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor, "
+                           "ReminderDate, ReminderMinutes) VALUES (0, '2026-12-16T10:15:00', "
+                           "'2026-12-16T11:00:00', 4, 'Banca', 2, 0, '2026-12-16T10:00:00', 15)"_s);
+        tick();
+        QCOMPARE(reloads.count(), 0);
+        QVERIFY(reminders()->isVisible());
+        QCOMPARE(reminders()->reminders().size(), 1);
+        QCOMPARE(reminders()->reminders().first().appointment.caption, u"Banca"_s);
+        // Dismissed while the scheduler is behind, it stays dismissed.
+        reminders()->selectReminders({0});
+        clickReminderButton("buttonDismiss");
+        tick();
+        QVERIFY(!reminders()->isVisible());
+
+        m_window->show();
+        QCOMPARE(reloads.count(), 1);
+        view()->setSelectedDays({Today});
+        QVERIFY(showsCaption(u"Banca"_s));
+        QVERIFY(!m_window->modello()->appointments().first().hasReminder());
+        m_window->hide();
+        tick();
+        m_window->show();
+        QCOMPARE(reloads.count(), 1);
+    }
+
+    // Opening the archive closes and opens Events and Nominativi one by one:
+    // the scheduler loads once (shown) or not at all until it shows (hidden),
+    // and the reminders due at start-up show either way.
+    void startUpLoadsOnce_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("calendar shown") << true;
+        QTest::newRow("calendar hidden") << false;
+    }
+
+    void startUpLoadsOnce()
+    {
+        QFETCH(bool, shown);
+        writeEvents(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor, ReminderDate, "
+                    "ReminderMinutes) VALUES (0, '2026-12-16T10:15:00', '2026-12-16T11:00:00', 4, 'Banca', 2, 0, "
+                    "'2026-12-16T10:00:00', 15)"_s);
+        m_window.reset();
+        ModuloDati data(m_archive->folder());
+        {
+            FinestraCalendario window;
+            window.setDataModule(&data);
+            if (shown)
+                window.show();
+            QSignalSpy reloads(window.modello(), &QAbstractItemModel::modelReset);
+            data.apriAllAvvio();
+            QCOMPARE(reloads.count(), shown ? 1 : 0);
+            QVERIFY(window.finestraPromemoria()->isVisible());
+            QCOMPARE(window.finestraPromemoria()->reminders().size(), 1);
+            window.show();
+            QCOMPARE(reloads.count(), 1);
+            QCOMPARE(window.modello()->appointments().size(), 1);
+            // Switching to the same archive again: once more, once.
+            data.ApriArchivio(data.archivioInUso());
+            QCOMPARE(reloads.count(), 2);
+            QCOMPARE(window.modello()->appointments().size(), 1);
+        }
+        QCOMPARE(MessageBox::takeShown(), {});
     }
 
     // A weekly series stored by another tool shows each occurrence in the
