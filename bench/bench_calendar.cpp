@@ -4,7 +4,7 @@
 #include "components/Clock.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/recordstore/Connection.h"
-#include "components/scheduler/SchedulerModel.h"
+#include "components/appointments/SchedulerModel.h"
 #include "store/ModuloDati.h"
 
 #include <QFile>
