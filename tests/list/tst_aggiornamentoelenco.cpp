@@ -39,18 +39,10 @@ class TestAggiornamentoElenco : public QObject
     // In units, as the list's amount column holds it.
     qint64 amountShown(qint64 key)
     {
-        const int row = rowOf(key);
+        const int row = here->rowOfDeadline(key);
         return row < 0 ? -1 : model()->rawValue(row, column(u"cxGrid1DBImiporto"_s)).value<Currency>().units();
     }
 
-    int rowOf(qint64 key)
-    {
-        TableCursor *t = here->data->TabMovimenti;
-        for (int row = 0; row < t->recordCount(); ++row)
-            if (t->valueAt(row, t->fieldIndex(TrRowId)).toLongLong() == key)
-                return row;
-        return -1;
-    }
 
     qint64 keyAt(const QModelIndex &index)
     {
@@ -58,14 +50,6 @@ class TestAggiornamentoElenco : public QObject
         return t->valueAt(model()->dataSetRow(index), t->fieldIndex(TrRowId)).toLongLong();
     }
 
-    void changeAmountThere(qint64 key, qint64 units)
-    {
-        TableCursor *t = there->data->TabMovimenti;
-        QVERIFY(t->locate(TrRowId, key));
-        t->edit();
-        t->setValue(Importo, QVariant::fromValue(Currency::fromUnits(units)));
-        t->post();
-    }
 
 private Q_SLOTS:
     void initTestCase_data()
@@ -107,11 +91,11 @@ private Q_SLOTS:
     {
         QTreeView *tree = grid->treeView();
         QVERIFY(here->data->TabMovimenti->locate(TrRowId, m_deadlines[60]));
-        tree->scrollTo(model()->indexOfDataSetRow(rowOf(m_deadlines[50])), QAbstractItemView::PositionAtTop);
+        tree->scrollTo(model()->indexOfDataSetRow(here->rowOfDeadline(m_deadlines[50])), QAbstractItemView::PositionAtTop);
         const qint64 topBefore = keyAt(tree->indexAt(QPoint(0, 0)));
         QCOMPARE(topBefore, m_deadlines[50]);
 
-        changeAmountThere(m_deadlines[60], 4321000);
+        there->changeAmount(m_deadlines[60], 4321000);
         // Two rows that sort above the view, one gone above it.
         there->addDeadline(QDate(2026, 12, 20), m_counterparty, 70000);
         there->addDeadline(QDate(2026, 12, 21), m_counterparty, 80000);
@@ -123,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(resets.size(), 0);
         QCOMPARE(model()->shownRecordCount(), Rows + 1);
         QCOMPARE(amountShown(m_deadlines[60]), qint64(4321000));
-        QCOMPARE(rowOf(m_deadlines[3]), -1);
+        QCOMPARE(here->rowOfDeadline(m_deadlines[3]), -1);
         QCOMPARE(here->data->TabMovimenti->asInteger(TrRowId), m_deadlines[60]);
         QCOMPARE(keyAt(tree->currentIndex()), m_deadlines[60]);
         const QModelIndexList selected = tree->selectionModel()->selectedRows();
@@ -136,7 +120,7 @@ private Q_SLOTS:
     {
         grid->setEditing(true);
         QTreeView *tree = grid->treeView();
-        const QModelIndex cell = model()->indexOfDataSetRow(rowOf(m_deadlines[1]), column(u"cxGrid1DBDescrizione"_s));
+        const QModelIndex cell = model()->indexOfDataSetRow(here->rowOfDeadline(m_deadlines[1]), column(u"cxGrid1DBDescrizione"_s));
         tree->setCurrentIndex(cell);
         tree->edit(cell);
         QVERIFY(grid->isCellEditorOpen());
@@ -146,7 +130,7 @@ private Q_SLOTS:
         editor->setText(u"Affitto di gennaio"_s);
 
         // Another row: the same one would be a conflict on saving, told as such.
-        changeAmountThere(m_deadlines[7], 999900);
+        there->changeAmount(m_deadlines[7], 999900);
         follow->controlla();
         QVERIFY(follow->inAttesa());
         QVERIFY(grid->isCellEditorOpen());
@@ -158,7 +142,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(amountShown(m_deadlines[7]), qint64(999900), 5000);
         QVERIFY(!follow->inAttesa());
         TableCursor *t = here->data->TabMovimenti;
-        QCOMPARE(t->valueAt(rowOf(m_deadlines[1]), t->fieldIndex(Descrizione)).toString(), u"Affitto di gennaio"_s);
+        QCOMPARE(t->valueAt(here->rowOfDeadline(m_deadlines[1]), t->fieldIndex(Descrizione)).toString(), u"Affitto di gennaio"_s);
     }
 
     void aReReadWaitsForAnOpenDialog()
@@ -167,7 +151,7 @@ private Q_SLOTS:
         dialog.setModal(true);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        changeAmountThere(m_deadlines[2], 777700);
+        there->changeAmount(m_deadlines[2], 777700);
         follow->controlla();
         QVERIFY(follow->inAttesa());
         QCOMPARE(amountShown(m_deadlines[2]), qint64(30000));
@@ -181,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         editor->setFocus();
         QTest::keyClicks(editor, u"Aff"_s);
-        changeAmountThere(m_deadlines[4], 111100);
+        there->changeAmount(m_deadlines[4], 111100);
         follow->controlla();
         QVERIFY(!follow->inAttesa());
         QCOMPARE(grid->filterRow()->editor(column(u"cxGrid1DBDescrizione"_s)), editor);
@@ -193,7 +177,7 @@ private Q_SLOTS:
 
     void exportAndPrintReadWhatTheArchiveHoldsNow()
     {
-        changeAmountThere(m_deadlines[5], 246800);
+        there->changeAmount(m_deadlines[5], 246800);
         follow->allinea();
         QCOMPARE(amountShown(m_deadlines[5]), qint64(246800));
     }

@@ -38,27 +38,11 @@ class TestFollowArchive : public QObject
     Currency amountHere(qint64 key)
     {
         TableCursor *t = here->data->TabMovimenti;
-        const int row = rowHere(key);
+        const int row = here->rowOfDeadline(key);
         return row < 0 ? Currency() : t->valueAt(row, t->fieldIndex(Importo)).value<Currency>();
     }
 
-    int rowHere(qint64 key)
-    {
-        TableCursor *t = here->data->TabMovimenti;
-        for (int row = 0; row < t->recordCount(); ++row)
-            if (t->valueAt(row, t->fieldIndex(TrRowId)).toLongLong() == key)
-                return row;
-        return -1;
-    }
 
-    void changeAmountThere(qint64 key, qint64 units)
-    {
-        TableCursor *t = there->data->TabMovimenti;
-        QVERIFY(t->locate(TrRowId, key));
-        t->edit();
-        t->setValue(Importo, QVariant::fromValue(Currency::fromUnits(units)));
-        t->post();
-    }
 
 private Q_SLOTS:
     void initTestCase_data()
@@ -112,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(!t->changedInArchive());
         QVERIFY(!t->changedInArchive());
 
-        changeAmountThere(m_deadlines[1], 123400);
+        there->changeAmount(m_deadlines[1], 123400);
         there->addDeadline(QDate(2026, 12, 20), m_counterparty, 70000);
         there->addDeadline(QDate(2026, 12, 21), m_counterparty, 80000);
         QVERIFY(there->data->TabMovimenti->locate(TrRowId, m_deadlines[0]));
@@ -127,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(seen.removed.size(), 1);
         QCOMPARE(t->recordCount(), 6);
         QCOMPARE(amountHere(m_deadlines[1]), Currency::fromUnits(123400));
-        QCOMPARE(rowHere(m_deadlines[0]), -1);
+        QCOMPARE(here->rowOfDeadline(m_deadlines[0]), -1);
         QCOMPARE(t->asInteger(TrRowId), m_deadlines[3]);
         QVERIFY(!t->changedInArchive());
 
@@ -152,7 +136,7 @@ private Q_SLOTS:
     void aPendingRecordIsNeverOverwritten()
     {
         TableCursor *t = here->data->TabMovimenti;
-        changeAmountThere(m_deadlines[4], 555500);
+        there->changeAmount(m_deadlines[4], 555500);
         QVERIFY(t->locate(TrRowId, m_deadlines[1]));
         t->edit();
         t->setValue(Descrizione, u"Affitto"_s);
@@ -179,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(t->locate(TrRowId, m_deadlines[1]));
         const Signals seen(t);
         QVERIFY(t->reread());
-        QCOMPARE(t->valueAt(rowHere(m_deadlines[3]), t->fieldIndex(NumScadenze)).toLongLong(), 7);
+        QCOMPARE(t->valueAt(here->rowOfDeadline(m_deadlines[3]), t->fieldIndex(NumScadenze)).toLongLong(), 7);
         QCOMPARE(seen.changed.size(), 1);
         QCOMPARE(seen.reset.size(), 0);
         QCOMPARE(t->asInteger(TrRowId), m_deadlines[1]);

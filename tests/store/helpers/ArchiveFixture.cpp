@@ -55,3 +55,23 @@ void ArchiveFixture::addPartialPayment(qint64 amountUnits)
     t->setValue(ImportoAcconto, QVariant::fromValue(Currency::fromUnits(amountUnits)));
     t->post();
 }
+
+int ArchiveFixture::rowOfDeadline(qint64 key) const
+{
+    const TableCursor *t = data->TabMovimenti;
+    const int keyField = t->fieldIndex(TrRowId);
+    for (int row = 0; row < t->recordCount(); ++row)
+        if (t->valueAt(row, keyField).toLongLong() == key)
+            return row;
+    return -1;
+}
+
+void ArchiveFixture::changeAmount(qint64 key, qint64 amountUnits)
+{
+    TableCursor *t = data->TabMovimenti;
+    if (!t->locate(TrRowId, key))
+        throw Error(QStringLiteral("Nessuna scadenza con chiave %1").arg(key));
+    t->edit();
+    t->setValue(Importo, QVariant::fromValue(Currency::fromUnits(amountUnits)));
+    t->post();
+}

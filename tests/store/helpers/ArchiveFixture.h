@@ -26,6 +26,10 @@ struct ArchiveFixture
     qint64 addDeadline(const QDate &due, qint64 counterparty, qint64 amountUnits);
     qint64 addCounterparty(const QString &name);
     void addPartialPayment(qint64 amountUnits);
+    // The row of the deadline cursor that holds `key`, or -1.
+    int rowOfDeadline(qint64 key) const;
+    // Changes a deadline's amount and saves it at once, as another PC would.
+    void changeAmount(qint64 key, qint64 amountUnits);
 
     PinnedClock clock;
     QTemporaryDir dir;
