@@ -43,13 +43,11 @@ class TestAggiornamentoElenco : public QObject
         return row < 0 ? -1 : model()->rawValue(row, column(u"cxGrid1DBImiporto"_s)).value<Currency>().units();
     }
 
-
     qint64 keyAt(const QModelIndex &index)
     {
         TableCursor *t = here->data->TabMovimenti;
         return t->valueAt(model()->dataSetRow(index), t->fieldIndex(TrRowId)).toLongLong();
     }
-
 
 private Q_SLOTS:
     void initTestCase_data()

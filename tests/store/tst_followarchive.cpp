@@ -42,8 +42,6 @@ class TestFollowArchive : public QObject
         return row < 0 ? Currency() : t->valueAt(row, t->fieldIndex(Importo)).value<Currency>();
     }
 
-
-
 private Q_SLOTS:
     void initTestCase_data()
     {
