@@ -41,11 +41,11 @@ int convertiDaRigaDiComando(const QStringList &argomenti, QTextStream &out, QTex
     const QString access = QFileInfo(argomenti[0]).absoluteFilePath();
     if (!QFileInfo::exists(access)) {
         err << u"Il file «%1» non esiste.\n"_s.arg(access);
-        return 2;
+        return 1;
     }
     if (JetReader::formatOf(access) == JetReader::Format::NotJet) {
         err << u"Il file «%1» non è un archivio Access.\n"_s.arg(access);
-        return 2;
+        return 1;
     }
     const QString nuovo = argomenti.size() > 1 ? QFileInfo(argomenti[1]).absoluteFilePath()
                                                : ConversioneJet::nomeConvertito(access);
@@ -54,7 +54,9 @@ int convertiDaRigaDiComando(const QStringList &argomenti, QTextStream &out, QTex
         out << u"Archivio convertito in «%1».\n%2\n"_s.arg(nuovo, riepilogo.testo());
         return riepilogo.completo() ? 0 : 1;
     } catch (const Error &e) {
+        // The Access file could not be read, or the new archive not written:
+        // the command was right, its input was not.
         err << e.message() << '\n';
-        return 2;
+        return 1;
     }
 }

@@ -128,19 +128,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("argomenti");
         QTest::addColumn<QString>("messaggio");
-        QTest::newRow("no archive of deadlines") << QStringList{u"Vecchio.mdb"_s} << u"non è un archivio delle scadenze"_s;
+        QTest::addColumn<int>("uscita"); // 1: the input could not be read; 2: the command was wrong
+        QTest::newRow("no archive of deadlines") << QStringList{u"Vecchio.mdb"_s} << u"non è un archivio delle scadenze"_s << 1;
         QTest::newRow("not an Access file") << QStringList{u"Appunti.mdb"_s}
-                                            << u"Il file «%1» non è un archivio Access."_s.arg(m_dir.filePath(u"Appunti.mdb"_s));
+                                            << u"Il file «%1» non è un archivio Access."_s.arg(m_dir.filePath(u"Appunti.mdb"_s)) << 1;
         QTest::newRow("missing file") << QStringList{u"assente.mdb"_s}
-                                      << u"Il file «%1» non esiste."_s.arg(m_dir.filePath(u"assente.mdb"_s));
-        QTest::newRow("no file named") << QStringList{} << u"Uso: "_s;
-        QTest::newRow("too many") << QStringList{u"Vecchio.mdb"_s, u"a.mdb"_s, u"b.mdb"_s} << u"Uso: "_s;
+                                      << u"Il file «%1» non esiste."_s.arg(m_dir.filePath(u"assente.mdb"_s)) << 1;
+        QTest::newRow("no file named") << QStringList{} << u"Uso: "_s << 2;
+        QTest::newRow("too many") << QStringList{u"Vecchio.mdb"_s, u"a.mdb"_s, u"b.mdb"_s} << u"Uso: "_s << 2;
     }
 
     void rigaDiComando()
     {
         QFETCH(QStringList, argomenti);
         QFETCH(QString, messaggio);
+        QFETCH(int, uscita);
         accessCopy();
         QFile appunti(m_dir.filePath(u"Appunti.mdb"_s));
         QVERIFY(appunti.open(QIODevice::WriteOnly));
@@ -153,7 +155,7 @@ private Q_SLOTS:
         QTextStream outStream(&out), errStream(&err);
         const int status = convertiDaRigaDiComando(argomenti, outStream, errStream);
         QDir::setCurrent(former);
-        QCOMPARE(status, 2);
+        QCOMPARE(status, uscita);
         QCOMPARE(files(), before);
         errStream.flush();
         QVERIFY2(err.contains(messaggio), qPrintable(err));
