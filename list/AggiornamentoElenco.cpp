@@ -53,24 +53,25 @@ void AggiornamentoElenco::esegui(bool sempre)
     if (!archivioAperto())
         return;
     if (disturberebbe()) {
-        m_inAttesa = true;
         m_sempre = m_sempre || sempre;
         m_attesa->start();
         return;
     }
-    m_inAttesa = false;
     m_sempre = false;
     m_attesa->stop();
     if (rileggiTabelle(sempre))
         Q_EMIT riletto();
 }
 
+bool AggiornamentoElenco::inAttesa() const
+{
+    return m_attesa->isActive();
+}
+
 void AggiornamentoElenco::riprova()
 {
-    if (m_inAttesa && !disturberebbe())
+    if (!disturberebbe())
         esegui(m_sempre);
-    else if (!m_inAttesa)
-        m_attesa->stop();
 }
 
 bool AggiornamentoElenco::rileggiTabelle(bool sempre)

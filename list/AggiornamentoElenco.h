@@ -38,7 +38,7 @@ public:
     void allinea();
 
     // Whether a re-read is waiting for the user to finish.
-    bool inAttesa() const { return m_inAttesa; }
+    bool inAttesa() const;
 
 Q_SIGNALS:
     // After a re-read that changed what the list may show.
@@ -54,7 +54,7 @@ private:
 
     DataGridView *m_elenco;
     ModuloDati *m_data;
+    // Runs while a re-read waits for the user to finish, retrying it.
     QTimer *m_attesa;
-    bool m_inAttesa = false;
     bool m_sempre = false;
 };
