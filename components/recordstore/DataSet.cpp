@@ -7,15 +7,15 @@
 
 #include <algorithm>
 
-namespace {
-
-QList<FieldType> storedTypesOf(const QList<FieldDef> &fields)
+QList<FieldType> DataSet::storedTypesOf(const QList<FieldDef> &fields)
 {
     QList<FieldType> types;
     for (const FieldDef &f : fields)
         types << f.type;
     return types;
 }
+
+namespace {
 
 // A stored row as the filter reads it.
 struct StoredRecord : RecordView

@@ -125,6 +125,8 @@ Q_SIGNALS:
     void lookupsChanged();
 
 protected:
+    // The column types a row store keeps for these fields.
+    static QList<FieldType> storedTypesOf(const QList<FieldDef> &fields);
     // Fills m_fields (stored fields only) and m_rows from the archive; m_rows
     // comes reset to no columns.
     virtual void loadRows() = 0;

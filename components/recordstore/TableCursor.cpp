@@ -206,9 +206,7 @@ void TableCursor::readRows(RowStore &rows, QHash<qint64, qint64> &versions, cons
     // Table and column names are our own constants, never outside text.
     const QString where = condition.isEmpty() ? QString() : u" WHERE "_s + condition;
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns.join(u", "), m_table.name, where, m_table.keyField);
-    QList<FieldType> types;
-    for (const FieldDef &f : std::as_const(m_table.fields))
-        types << f.type;
+    const QList<FieldType> types = storedTypesOf(m_table.fields);
     rows.reset(types);
     if (!versioned && values.isEmpty() && engine.readRows(db, sql, types, rows))
         return;
@@ -302,10 +300,7 @@ bool TableCursor::mergeChangedRows()
     RowStore fresh;
     QHash<qint64, qint64> freshVersions;
     if (changedKeys.isEmpty()) {
-        QList<FieldType> types;
-        for (const FieldDef &f : std::as_const(m_table.fields))
-            types << f.type;
-        fresh.reset(types);
+        fresh.reset(storedTypesOf(m_table.fields));
     } else {
         QStringList marks(changedKeys.size(), u"?"_s);
         readRows(fresh, freshVersions, QStringLiteral("%1 IN (%2)").arg(m_table.keyField, marks.join(u", ")),
