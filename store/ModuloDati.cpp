@@ -227,6 +227,7 @@ void ModuloDati::connectArchive(const QString &file)
         Connessione->close();
         throw;
     }
+    Schema::completeArchive(*Connessione);
 }
 
 void ModuloDati::openTables()

@@ -76,6 +76,14 @@ TableDef nominativi()
     return {Tabella::Nominativi, IDAutomezzo, {FieldDef::key(IDAutomezzo), FieldDef::text(Nome, 50)}};
 }
 
+TableDef azienda()
+{
+    return {Tabella::Azienda,
+            IDAzienda,
+            {FieldDef::key(IDAzienda), FieldDef::text(RagioneSociale, 80), FieldDef::text(PartitaIVA, 30),
+             FieldDef::text(CodiceFiscale, 16), FieldDef::currency(SaldoIniziale)}};
+}
+
 QList<TableDef> allTables()
 {
     return {movimenti(), destinatari(), cadenza(), acconti(), events(), nominativi()};
@@ -95,6 +103,68 @@ void run(QSqlQuery &q, const QString &sql)
         throw Error(QStringLiteral("Impossibile creare l'archivio: %1").arg(q.lastError().text()));
 }
 
+struct IndexDef
+{
+    QString name;
+    QString sql;
+};
+
+QList<IndexDef> programIndexes()
+{
+    // Only the open deadlines, in due-date order, carrying every field the
+    // overdue check reads: the check, run at every tick, never touches the
+    // table itself.
+    return {{u"MovimentiAperti"_s,
+             u"CREATE INDEX MovimentiAperti ON Movimenti (Data, Descrizione, Saldata, IDDestinatari, Importo, Note) "
+             "WHERE Saldata = 0 OR Saldata IS NULL"_s},
+            {u"MovimentiSerie"_s, u"CREATE INDEX MovimentiSerie ON Movimenti (TrGrpRow)"_s},
+            {u"AccontiMovimento"_s, u"CREATE INDEX AccontiMovimento ON Acconti (IDMovimento)"_s}};
+}
+
+QStringList taxCodeColumns()
+{
+    return {PartitaIVA, CodiceFiscale};
+}
+
+bool containsName(const QStringList &names, const QString &name)
+{
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+// A table's columns, found by the name the database gives it: a server folds
+// our names to lower case.
+QSqlRecord columnsOf(QSqlDatabase &db, const QString &table)
+{
+    const QStringList tables = db.tables();
+    const auto stored = std::find_if(tables.cbegin(), tables.cend(), [&](const QString &name) {
+        return name.compare(table, Qt::CaseInsensitive) == 0;
+    });
+    return stored == tables.cend() ? QSqlRecord() : db.record(*stored);
+}
+
+// The statements that bring the open archive up to what this version uses;
+// none when it has everything.
+QStringList completionStatements(Connection &connection)
+{
+    QSqlDatabase &db = connection.openDatabase();
+    const Engine &engine = connection.engine();
+    QStringList statements;
+    const QStringList tables = db.tables();
+    if (!containsName(tables, Tabella::Azienda))
+        statements << engine.createTableSql(azienda());
+    const QSqlRecord counterparties = columnsOf(db, Tabella::Destinatari);
+    const TableDef codes = azienda();
+    for (const QString &column : taxCodeColumns())
+        if (counterparties.indexOf(column) < 0)
+            statements << u"ALTER TABLE %1 ADD COLUMN %2 VARCHAR(%3)"_s.arg(
+                Tabella::Destinatari, column, QString::number(codes.fields[codes.indexOf(column)].size));
+    const QStringList indexes = engine.indexNames(db);
+    for (const IndexDef &index : programIndexes())
+        if (!containsName(indexes, index.name))
+            statements << index.sql;
+    return statements;
+}
+
 }
 
 void createArchive(Connection &connection)
@@ -105,13 +175,8 @@ void createArchive(Connection &connection)
     QSqlQuery q(db);
     for (const TableDef &table : allTables())
         run(q, engine.createTableSql(table));
-    // Only the open deadlines, in due-date order, carrying every field the
-    // overdue check reads: the check, run at every tick, never touches the
-    // table itself.
-    run(q, u"CREATE INDEX MovimentiAperti ON Movimenti (Data, Descrizione, Saldata, IDDestinatari, Importo, Note) "
-           "WHERE Saldata = 0 OR Saldata IS NULL"_s);
-    run(q, u"CREATE INDEX MovimentiSerie ON Movimenti (TrGrpRow)"_s);
-    run(q, u"CREATE INDEX AccontiMovimento ON Acconti (IDMovimento)"_s);
+    for (const QString &statement : completionStatements(connection))
+        run(q, statement);
     if (!q.prepare(u"INSERT INTO Cadenza (IDCadenza, Descrizione) VALUES (?, ?)"_s))
         throw Error(QStringLiteral("Impossibile creare l'archivio: %1").arg(q.lastError().text()));
     const QStringList cadences = cadenceDescriptions();
@@ -135,7 +200,7 @@ void prepareServerArchive(Connection &connection)
         createArchive(connection);
         return;
     }
-    const QList<TableDef> known = allTables();
+    const QList<TableDef> known = allTables() << azienda();
     QStringList foreign;
     for (const QString &table : tables) {
         const bool ours = std::any_of(known.cbegin(), known.cend(), [&](const TableDef &def) {
@@ -193,6 +258,32 @@ void verifyArchive(Connection &connection)
                                            "«%3» manca la colonna «%4». %1 non è stato modificato.")
                                 .arg(what, file, table.name, column));
     }
+}
+
+void completeArchive(Connection &connection)
+{
+    if (connection.engine().isReadOnly(connection.dataSource()))
+        return;
+    try {
+        const QStringList statements = completionStatements(connection);
+        if (statements.isEmpty())
+            return;
+        Transaction transaction(connection);
+        QSqlQuery q(connection.openDatabase());
+        for (const QString &statement : statements)
+            run(q, statement);
+        transaction.commit();
+    } catch (const Error &) {
+        // The archive works without them; the next opening tries again.
+    }
+}
+
+bool hasTaxCodes(Connection &connection)
+{
+    const QSqlRecord counterparties = columnsOf(connection.openDatabase(), Tabella::Destinatari);
+    const QStringList columns = taxCodeColumns();
+    return std::all_of(columns.cbegin(), columns.cend(),
+                       [&](const QString &column) { return counterparties.indexOf(column) >= 0; });
 }
 
 }

@@ -20,6 +20,8 @@ inline const QString Cadenza = QStringLiteral("Cadenza");
 inline const QString Acconti = QStringLiteral("Acconti");
 inline const QString Events = QStringLiteral("Events");
 inline const QString Nominativi = QStringLiteral("Nominativi");
+// The firm's own data, one row, shared by every PC of the archive.
+inline const QString Azienda = QStringLiteral("Azienda");
 }
 
 // Columns that code refers to by name.
@@ -54,6 +56,12 @@ inline const QString IDAutomezzo = QStringLiteral("IDAutomezzo");
 // Raised at every change of a row on a server, so that a change made on one
 // PC is never silently overwritten by another.
 inline const QString Versione = QStringLiteral("Versione");
+// The firm's own data (Azienda) and a counterparty's tax codes (Destinatari).
+inline const QString IDAzienda = QStringLiteral("IDAzienda");
+inline const QString RagioneSociale = QStringLiteral("RagioneSociale");
+inline const QString PartitaIVA = QStringLiteral("PartitaIVA");
+inline const QString CodiceFiscale = QStringLiteral("CodiceFiscale");
+inline const QString SaldoIniziale = QStringLiteral("SaldoIniziale");
 }
 
 TableDef movimenti();
@@ -63,6 +71,9 @@ TableDef acconti();
 TableDef events();
 TableDef nominativi();
 QList<TableDef> allTables();
+// Added after the first archives were made: an archive without it is still
+// ours, and gets it when it can be written (see completeArchive).
+TableDef azienda();
 
 // The cadences a new archive holds, in this order (the program's date steps
 // are bound to these identifiers).
@@ -76,6 +87,17 @@ void createArchive(Connection &connection);
 // transaction), one that holds our archive is verified, anything else
 // (other tables than ours, a newer version) is refused untouched.
 void prepareServerArchive(Connection &connection);
+
+// Adds what later versions of the program use and an archive may lack (made
+// by an older copy or another tool): the Azienda table, the counterparties'
+// tax-code columns and the program's indexes. All or nothing, in one
+// transaction; never on an archive that can only be read, and a failure
+// (another PC holding a lock) leaves the archive as it was and usable.
+void completeArchive(Connection &connection);
+
+// Whether the counterparties carry their VAT number and tax code (an archive
+// that could not be completed lacks the columns).
+bool hasTaxCodes(Connection &connection);
 
 // Throws a clear Error when the open database is not an archive we can use:
 // another program's database, a newer version, or missing tables or columns.

@@ -62,6 +62,8 @@ public:
     // The tables and views of the database that are not the engine's own
     // bookkeeping.
     virtual QStringList userTables(QSqlDatabase &db) const { return db.tables(); }
+    // The names of the indexes the database holds, as it spells them.
+    virtual QStringList indexNames(QSqlDatabase &db) const = 0;
 
     // Whether an open failed because the server wants a password it was not
     // given (or a wrong one): the caller may ask the user and try again.

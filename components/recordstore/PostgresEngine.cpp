@@ -177,6 +177,17 @@ void PostgresEngine::setApplicationId(QSqlDatabase &db, qint64 id) const
     setStamp(db, u"application_id"_s, id);
 }
 
+QStringList PostgresEngine::indexNames(QSqlDatabase &db) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"_s))
+        throw stampError(q);
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 int PostgresEngine::schemaVersion(QSqlDatabase &db) const
 {
     return int(stamp(db, u"schema_version"_s));

@@ -209,6 +209,17 @@ qint64 SqliteEngine::applicationId(QSqlDatabase &db) const
     return pragmaValue(db, u"application_id"_s).toLongLong();
 }
 
+QStringList SqliteEngine::indexNames(QSqlDatabase &db) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT name FROM sqlite_master WHERE type = 'index'"_s))
+        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(q.lastError().text()));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 void SqliteEngine::setApplicationId(QSqlDatabase &db, qint64 id) const
 {
     setPragma(db, u"application_id"_s, id);

@@ -16,6 +16,7 @@ public:
     qint64 applicationId(QSqlDatabase &db) const override;
     void setApplicationId(QSqlDatabase &db, qint64 id) const override;
     int schemaVersion(QSqlDatabase &db) const override;
+    QStringList indexNames(QSqlDatabase &db) const override;
     void setSchemaVersion(QSqlDatabase &db, int version) const override;
     QVariant fromStorage(FieldType type, const QVariant &stored) const override;
     QString createTableSql(const TableDef &table) const override;

@@ -57,7 +57,7 @@ private Q_SLOTS:
         ArchiveFixture pc(PinnedClock::standard(), m_address);
         Connection &connection = *pc.data->Connessione;
         QCOMPARE(tablesOf(connection),
-                 (QStringList{u"acconti"_s, u"cadenza"_s, u"destinatari"_s, u"events"_s, u"movimenti"_s,
+                 (QStringList{u"acconti"_s, u"azienda"_s, u"cadenza"_s, u"destinatari"_s, u"events"_s, u"movimenti"_s,
                               u"nominativi"_s}));
         QCOMPARE(valoreSql(connection, u"SELECT string_agg(IDCadenza || ' ' || Descrizione, ', ' ORDER BY "
                                        "IDCadenza) FROM Cadenza"_s)
