@@ -58,55 +58,55 @@ constexpr int IntervalsMs[] = {300000, 600000, 1200000, 1800000, 3600000, 720000
 
 FinestraPrincipale::FinestraPrincipale(QWidget *parent)
     : QMainWindow(parent)
-    , ui(std::make_unique<Ui::FinestraPrincipale>())
-    , ControlloPeriodico(new HeldTimer(1800000, this))
-    , TimerScadenze(ControlloPeriodico->timer())
-    , ControllaScade(new Query(nullptr, this))
-    , IconaTray(new QSystemTrayIcon(this))
-    , MenuTray(new QMenu(this))
-    , SceltaPeriodo(new QButtonGroup(this))
+    , m_ui(std::make_unique<Ui::FinestraPrincipale>())
+    , m_controlloPeriodico(new HeldTimer(1800000, this))
+    , m_timerScadenze(m_controlloPeriodico->timer())
+    , m_controllaScade(new Query(nullptr, this))
+    , m_iconaTray(new QSystemTrayIcon(this))
+    , m_menuTray(new QMenu(this))
+    , m_sceltaPeriodo(new QButtonGroup(this))
 {
-    ui->setupUi(this);
-    Elenco = new DataGridView(ui->Panel2);
-    Elenco->setObjectName(u"cxGrid1"_s);
-    ui->Panel2Layout->addWidget(Elenco);
+    m_ui->setupUi(this);
+    m_elenco = new DataGridView(m_ui->Panel2);
+    m_elenco->setObjectName(u"cxGrid1"_s);
+    m_ui->Panel2Layout->addWidget(m_elenco);
     // Until a day is picked, the calendar filter covers today, as "Oggi" does.
     m_primoGiorno = m_ultimoGiorno = Clock::today();
     setObjectName(u"HomePage"_s);
     setWindowIcon(QIcon(u":/icons/app-32.png"_s));
-    const QList<QRadioButton *> radios{ui->NumFiltro0, ui->NumFiltro1, ui->NumFiltro2, ui->NumFiltro3,
-                                       ui->NumFiltro4, ui->NumFiltro5, ui->NumFiltro6, ui->NumFiltro7};
+    const QList<QRadioButton *> radios{m_ui->NumFiltro0, m_ui->NumFiltro1, m_ui->NumFiltro2, m_ui->NumFiltro3,
+                                       m_ui->NumFiltro4, m_ui->NumFiltro5, m_ui->NumFiltro6, m_ui->NumFiltro7};
     for (int i = 0; i < radios.size(); ++i)
-        SceltaPeriodo->addButton(radios[i], i);
+        m_sceltaPeriodo->addButton(radios[i], i);
     // The series buttons show only while a series member is focused.
-    ui->BtnRicorsivi->setVisible(false);
-    ui->BtnCancellaRicorsivi->setVisible(false);
+    m_ui->BtnRicorsivi->setVisible(false);
+    m_ui->BtnCancellaRicorsivi->setVisible(false);
     // The interval box starts with a text that matches none of its items.
-    ui->RitandoSegnaScade->setCurrentIndex(-1);
-    ui->RitandoSegnaScade->setEditText(u"5 Minuti"_s);
-    ui->cxArchivioAperto->setStyleSheet(u"color: navy;"_s);
-    ui->Label5->setForegroundRole(QPalette::Link);
+    m_ui->RitandoSegnaScade->setCurrentIndex(-1);
+    m_ui->RitandoSegnaScade->setEditText(u"5 Minuti"_s);
+    m_ui->cxArchivioAperto->setStyleSheet(u"color: navy;"_s);
+    m_ui->Label5->setForegroundRole(QPalette::Link);
 
-    ControllaScade->setObjectName(u"ControllaScade"_s);
-    ControllaScade->setSql(Comandi::controllaScade());
-    ControllaScade->setFieldTypes(Schema::movimenti().fields);
+    m_controllaScade->setObjectName(u"ControllaScade"_s);
+    m_controllaScade->setSql(Comandi::controllaScade());
+    m_controllaScade->setFieldTypes(Schema::movimenti().fields);
 
-    TimerScadenze->setObjectName(u"TimerScadenze"_s);
-    connect(ControlloPeriodico, &HeldTimer::timeout, this, Guard::slot(this, &FinestraPrincipale::intervalloTrascorso));
+    m_timerScadenze->setObjectName(u"TimerScadenze"_s);
+    connect(m_controlloPeriodico, &HeldTimer::timeout, this, Guard::slot(this, &FinestraPrincipale::intervalloTrascorso));
 
-    AggiornaElenco = new QAction(this);
-    AggiornaElenco->setObjectName(u"AggiornaElenco"_s);
-    AggiornaElenco->setShortcut(QKeySequence(Qt::Key_F5));
-    addAction(AggiornaElenco);
+    m_aggiornaElenco = new QAction(this);
+    m_aggiornaElenco->setObjectName(u"AggiornaElenco"_s);
+    m_aggiornaElenco->setShortcut(QKeySequence(Qt::Key_F5));
+    addAction(m_aggiornaElenco);
 
-    CambioGiorno = new DayChangeWatcher(this);
-    connect(CambioGiorno, &DayChangeWatcher::dayChanged, this, Guard::slot(this, &FinestraPrincipale::nuovoGiorno));
+    m_cambioGiorno = new DayChangeWatcher(this);
+    connect(m_cambioGiorno, &DayChangeWatcher::dayChanged, this, Guard::slot(this, &FinestraPrincipale::nuovoGiorno));
 
     preparaImpostazioni();
     buildTrayIcon();
     wireCommands();
     wireFilterPanel();
-    resize(1026, 752 + ui->MainMenu1->sizeHint().height());
+    resize(1026, 752 + m_ui->MainMenu1->sizeHint().height());
 }
 
 FinestraPrincipale::~FinestraPrincipale() = default;
@@ -129,16 +129,16 @@ void FinestraPrincipale::preparaImpostazioni()
                          });
     };
     auto colonna = [this, &store](const QString &nome) {
-        store.addInteger(nome, u"Width"_s, 0, 10000, [this, nome] { return Elenco->columnWidth(nome); },
-                         [this, nome](qint64 width) { Elenco->setColumnWidth(nome, int(width)); });
+        store.addInteger(nome, u"Width"_s, 0, 10000, [this, nome] { return m_elenco->columnWidth(nome); },
+                         [this, nome](qint64 width) { m_elenco->setColumnWidth(nome, int(width)); });
     };
-    casella(ui->AvvioAutomatico);
-    const QList<QAbstractButton *> caselle{ui->CheckNoScadenze, ui->cxCheckCalendario, ui->cxCheckChiusi,
-                                           ui->cxCheckScaduti, ui->cxCheckSoloChiusi};
+    casella(m_ui->AvvioAutomatico);
+    const QList<QAbstractButton *> caselle{m_ui->CheckNoScadenze, m_ui->cxCheckCalendario, m_ui->cxCheckChiusi,
+                                           m_ui->cxCheckScaduti, m_ui->cxCheckSoloChiusi};
     for (QAbstractButton *box : caselle)
         casella(box);
-    elenco(ui->cxComboAccorpa);
-    elenco(ui->cxComboFiltro);
+    elenco(m_ui->cxComboAccorpa);
+    elenco(m_ui->cxComboFiltro);
     for (const QString &nome : {u"cxGrid1DBData"_s, u"cxGrid1DBDescrizione"_s, u"cxGrid1DBImiporto"_s, u"cxGrid1DBNome"_s})
         colonna(nome);
     // A size larger than the screen the program starts on is refused like
@@ -157,12 +157,12 @@ void FinestraPrincipale::preparaImpostazioni()
                        setWindowState(stato == 2 ? Qt::WindowMaximized : stato == 1 ? Qt::WindowMinimized
                                                                                     : Qt::WindowNoState);
                    });
-    store.addInteger(u"NumFiltro"_s, u"ItemIndex"_s, -1, SceltaPeriodo->buttons().size() - 1,
-                     [this] { return SceltaPeriodo->checkedId(); }, [this](qint64 id) {
-                         if (QAbstractButton *scelto = SceltaPeriodo->button(int(id)))
+    store.addInteger(u"NumFiltro"_s, u"ItemIndex"_s, -1, m_sceltaPeriodo->buttons().size() - 1,
+                     [this] { return m_sceltaPeriodo->checkedId(); }, [this](qint64 id) {
+                         if (QAbstractButton *scelto = m_sceltaPeriodo->button(int(id)))
                              scelto->setChecked(true);
                      });
-    elenco(ui->RitandoSegnaScade);
+    elenco(m_ui->RitandoSegnaScade);
 }
 
 QSize FinestraPrincipale::spazioSchermo() const
@@ -179,7 +179,7 @@ const QString NomeAvvioAutomatico = u"Tempolibrio-Corvane"_s;
 void FinestraPrincipale::cambiaAvvioAutomatico()
 {
     // The action has already flipped its own mark; the mark as it was decides.
-    QAction *avvio = ui->AvvioAutomatico;
+    QAction *avvio = m_ui->AvvioAutomatico;
     const bool eraSegnato = !avvio->isChecked();
     avvio->setChecked(eraSegnato);
     if (eraSegnato)
@@ -252,15 +252,15 @@ void FinestraPrincipale::salvaImpostazioni() const
 
 void FinestraPrincipale::buildTrayIcon()
 {
-    IconaTray->setIcon(QIcon(u":/icons/tray-16.png"_s));
-    IconaTray->icon().addFile(u":/icons/tray-24.png"_s);
-    IconaTray->setToolTip(u"Gestione Scadenze"_s);
-    MenuTray->addAction(u"Visualizza Tempolibrio"_s, this, Guard::slot(this, &FinestraPrincipale::apriProgramma));
-    MenuTray->addAction(u"Visualizza Calendario"_s, this, Guard::slot(this, &FinestraPrincipale::mostraCalendario));
-    MenuTray->addSeparator();
-    MenuTray->addAction(u"Chiudi programma"_s, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
-    IconaTray->setContextMenu(MenuTray);
-    connect(IconaTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    m_iconaTray->setIcon(QIcon(u":/icons/tray-16.png"_s));
+    m_iconaTray->icon().addFile(u":/icons/tray-24.png"_s);
+    m_iconaTray->setToolTip(u"Gestione Scadenze"_s);
+    m_menuTray->addAction(u"Visualizza Tempolibrio"_s, this, Guard::slot(this, &FinestraPrincipale::apriProgramma));
+    m_menuTray->addAction(u"Visualizza Calendario"_s, this, Guard::slot(this, &FinestraPrincipale::mostraCalendario));
+    m_menuTray->addSeparator();
+    m_menuTray->addAction(u"Chiudi programma"_s, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
+    m_iconaTray->setContextMenu(m_menuTray);
+    connect(m_iconaTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A right click only opens the menu; the first click of a double
         // click has already restored the window.
         if (reason == QSystemTrayIcon::Trigger)
@@ -270,52 +270,52 @@ void FinestraPrincipale::buildTrayIcon()
 
 void FinestraPrincipale::wireCommands()
 {
-    connect(ui->RiduciaIcona1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::riduciAIcona));
-    connect(ui->Chiudi1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
-    connect(ui->ApriArchivio1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::apriArchivio));
-    connect(ui->ApriArchivioServer, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::apriArchivioServer));
-    connect(ui->BitBtn7, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
-    connect(ui->BitBtn6, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraCalendario));
-    connect(ui->BitBtn1, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::aggiungiScadenza));
-    connect(ui->BitBtn2, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::modificaScadenza));
-    connect(ui->BtnRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::aggiungiRataSerie));
-    connect(ui->BitBtn5, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraAnagrafica));
-    connect(ui->BitBtn10, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::esportaScadenze));
-    connect(ui->BitBtn11, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::stampaScadenze));
-    connect(ui->BitBtn3, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaScadenza));
-    connect(ui->BitBtn4, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cambiaStatoScadenza));
-    connect(ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaSerie));
-    connect(ui->AvvioAutomatico, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::cambiaAvvioAutomatico));
-    connect(ui->HelpOnLine1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::mostraGuida));
-    connect(ui->Informazioesulprogramma1, &QAction::triggered, this,
+    connect(m_ui->RiduciaIcona1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::riduciAIcona));
+    connect(m_ui->Chiudi1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
+    connect(m_ui->ApriArchivio1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::apriArchivio));
+    connect(m_ui->ApriArchivioServer, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::apriArchivioServer));
+    connect(m_ui->BitBtn7, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::chiudiProgramma));
+    connect(m_ui->BitBtn6, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraCalendario));
+    connect(m_ui->BitBtn1, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::aggiungiScadenza));
+    connect(m_ui->BitBtn2, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::modificaScadenza));
+    connect(m_ui->BtnRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::aggiungiRataSerie));
+    connect(m_ui->BitBtn5, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraAnagrafica));
+    connect(m_ui->BitBtn10, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::esportaScadenze));
+    connect(m_ui->BitBtn11, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::stampaScadenze));
+    connect(m_ui->BitBtn3, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaScadenza));
+    connect(m_ui->BitBtn4, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cambiaStatoScadenza));
+    connect(m_ui->BtnCancellaRicorsivi, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::cancellaSerie));
+    connect(m_ui->AvvioAutomatico, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::cambiaAvvioAutomatico));
+    connect(m_ui->HelpOnLine1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::mostraGuida));
+    connect(m_ui->Informazioesulprogramma1, &QAction::triggered, this,
             Guard::slot(this, &FinestraPrincipale::mostraInformazioni));
-    connect(ui->Cancella1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::cancellaFinoAData));
-    connect(ui->RitandoSegnaScade, &QComboBox::activated, this, Guard::slot(this, &FinestraPrincipale::applicaIntervalloControllo));
-    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::sospensioneControlloCambiata));
+    connect(m_ui->Cancella1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::cancellaFinoAData));
+    connect(m_ui->RitandoSegnaScade, &QComboBox::activated, this, Guard::slot(this, &FinestraPrincipale::applicaIntervalloControllo));
+    connect(m_ui->CheckNoScadenze, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::sospensioneControlloCambiata));
 }
 
 void FinestraPrincipale::wireFilterPanel()
 {
-    connect(ui->cxCheckChiusi, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::nascondiChiusiCambiato));
-    connect(ui->cxCheckScaduti, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::nascondiChiusiCambiato));
-    connect(ui->CheckNoScadenze, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::nascondiChiusiCambiato));
-    connect(ui->cxCheckSoloChiusi, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::soloChiusiCambiato));
-    connect(ui->cxComboFiltro, &QComboBox::currentIndexChanged, this,
+    connect(m_ui->cxCheckChiusi, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::nascondiChiusiCambiato));
+    connect(m_ui->cxCheckScaduti, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::nascondiChiusiCambiato));
+    connect(m_ui->CheckNoScadenze, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::nascondiChiusiCambiato));
+    connect(m_ui->cxCheckSoloChiusi, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::soloChiusiCambiato));
+    connect(m_ui->cxComboFiltro, &QComboBox::currentIndexChanged, this,
             Guard::slot(this, [this] { AttivaFiltro(true); }));
-    connect(SceltaPeriodo, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    connect(m_sceltaPeriodo, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             Guard::run(this, [this] { AttivaFiltro(true); });
     });
-    connect(ui->cxCheckCalendario, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::filtroCalendarioCambiato));
-    connect(ui->cxDateNavigator1, &MonthCalendar::selectionChanged, this, [this](const QDate &primo, const QDate &ultimo) {
+    connect(m_ui->cxCheckCalendario, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::filtroCalendarioCambiato));
+    connect(m_ui->cxDateNavigator1, &MonthCalendar::selectionChanged, this, [this](const QDate &primo, const QDate &ultimo) {
         Guard::run(this, [&] { giorniSceltiCambiati(primo, ultimo); });
     });
     // Under the days, not over the last week.
-    ui->cxDateNavigator1->setFooterWidget(ui->ButtonOggi);
-    connect(ui->ButtonOggi, &QPushButton::clicked, this, Guard::slot(this, &FinestraPrincipale::scegliOggi));
-    connect(ui->cxComboAccorpa, &QComboBox::currentIndexChanged, this, Guard::slot(this, &FinestraPrincipale::accorpamentoCambiato));
-    connect(ui->BitBtn8, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::comprimiGruppi));
-    connect(ui->BitBtn9, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::espandiGruppi));
+    m_ui->cxDateNavigator1->setFooterWidget(m_ui->ButtonOggi);
+    connect(m_ui->ButtonOggi, &QPushButton::clicked, this, Guard::slot(this, &FinestraPrincipale::scegliOggi));
+    connect(m_ui->cxComboAccorpa, &QComboBox::currentIndexChanged, this, Guard::slot(this, &FinestraPrincipale::accorpamentoCambiato));
+    connect(m_ui->BitBtn8, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::comprimiGruppi));
+    connect(m_ui->BitBtn9, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::espandiGruppi));
 }
 
 void FinestraPrincipale::setCalendario(FinestraCalendario *calendario)
@@ -326,13 +326,13 @@ void FinestraPrincipale::setCalendario(FinestraCalendario *calendario)
 void FinestraPrincipale::setDataModule(ModuloDati *data)
 {
     m_data = data;
-    ElencoScadenze::configura(Elenco, data);
-    connect(Elenco, &DataGridView::focusedRecordChanged, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
-    connect(Elenco, &DataGridView::doubleClicked, this, Guard::slot(this, &FinestraPrincipale::doppioClicElenco));
-    Aggiornamento = new AggiornamentoElenco(Elenco, data, this);
-    connect(AggiornaElenco, &QAction::triggered, this, Guard::slot(this, [this] { Aggiornamento->rileggi(); }));
+    ElencoScadenze::configura(m_elenco, data);
+    connect(m_elenco, &DataGridView::focusedRecordChanged, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
+    connect(m_elenco, &DataGridView::doubleClicked, this, Guard::slot(this, &FinestraPrincipale::doppioClicElenco));
+    m_aggiornamento = new AggiornamentoElenco(m_elenco, data, this);
+    connect(m_aggiornaElenco, &QAction::triggered, this, Guard::slot(this, [this] { m_aggiornamento->rileggi(); }));
     // A series member may have become a single deadline, or the other way round.
-    connect(Aggiornamento, &AggiornamentoElenco::riletto, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
+    connect(m_aggiornamento, &AggiornamentoElenco::riletto, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
     scadenzaCorrenteCambiata();
 }
 
@@ -358,7 +358,7 @@ void FinestraPrincipale::onWindowActivated(QWidget *window, QWidget *previous)
 void FinestraPrincipale::attivata()
 {
     if (m_data)
-        ui->cxArchivioAperto->setText(m_data->archivioInUso());
+        m_ui->cxArchivioAperto->setText(m_data->archivioInUso());
     preparaElenco();
     espandiGruppi();
     if (!m_firstActivationDone) {
@@ -374,21 +374,21 @@ void FinestraPrincipale::attivata()
 
 void FinestraPrincipale::preparaElenco()
 {
-    Elenco->model()->changeTogether([this] {
-        Elenco->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
+    m_elenco->model()->changeTogether([this] {
+        m_elenco->setSortColumn(FiltroScadenze::ColonnaData, Qt::AscendingOrder);
         AttivaFiltro();
     });
 }
 
 bool FinestraPrincipale::archivioAperto() const
 {
-    const Connection *connection = ControllaScade->connection();
+    const Connection *connection = m_controllaScade->connection();
     return connection && connection->isOpen();
 }
 
 void FinestraPrincipale::AttivaFiltro(bool svuota)
 {
-    GridConditions &conditions = Elenco->conditions();
+    GridConditions &conditions = m_elenco->conditions();
     const QList<GridCondition> prima = conditions.items();
     if (svuota) {
         conditions.clear();
@@ -399,12 +399,12 @@ void FinestraPrincipale::AttivaFiltro(bool svuota)
                 conditions.removeAt(i);
     }
     FiltroScadenze::StatoPannello stato;
-    stato.nonChiusi = ui->cxCheckChiusi->isChecked();
-    stato.soloChiusi = ui->cxCheckSoloChiusi->isChecked();
-    stato.soloScaduti = ui->cxCheckScaduti->isChecked();
-    stato.visualizza = ui->cxComboFiltro->currentIndex();
-    stato.periodo = SceltaPeriodo->checkedId();
-    stato.calendario = ui->cxCheckCalendario->isChecked();
+    stato.nonChiusi = m_ui->cxCheckChiusi->isChecked();
+    stato.soloChiusi = m_ui->cxCheckSoloChiusi->isChecked();
+    stato.soloScaduti = m_ui->cxCheckScaduti->isChecked();
+    stato.visualizza = m_ui->cxComboFiltro->currentIndex();
+    stato.periodo = m_sceltaPeriodo->checkedId();
+    stato.calendario = m_ui->cxCheckCalendario->isChecked();
     stato.primoGiorno = m_primoGiorno;
     stato.ultimoGiorno = m_ultimoGiorno;
     const QDate oggi = Clock::today();
@@ -413,34 +413,34 @@ void FinestraPrincipale::AttivaFiltro(bool svuota)
     if (conditions.items() == prima && m_giornoCondizioni == oggi)
         return;
     m_giornoCondizioni = oggi;
-    Elenco->applyConditions();
+    m_elenco->applyConditions();
 }
 
 void FinestraPrincipale::nuovoGiorno()
 {
-    if (!m_data || !m_data->TabMovimenti->isOpen())
+    if (!m_data || !m_data->movimenti()->isOpen())
         return;
     AttivaFiltro();
-    Elenco->treeView()->viewport()->update();
+    m_elenco->treeView()->viewport()->update();
 }
 
 void FinestraPrincipale::nascondiChiusiCambiato()
 {
-    if (ui->cxCheckChiusi->isChecked())
-        ui->cxCheckSoloChiusi->setChecked(false);
+    if (m_ui->cxCheckChiusi->isChecked())
+        m_ui->cxCheckSoloChiusi->setChecked(false);
     AttivaFiltro(true);
 }
 
 void FinestraPrincipale::soloChiusiCambiato()
 {
-    if (ui->cxCheckSoloChiusi->isChecked())
-        ui->cxCheckChiusi->setChecked(false);
+    if (m_ui->cxCheckSoloChiusi->isChecked())
+        m_ui->cxCheckChiusi->setChecked(false);
     AttivaFiltro(true);
 }
 
 void FinestraPrincipale::filtroCalendarioCambiato()
 {
-    if (ui->cxCheckCalendario->isChecked())
+    if (m_ui->cxCheckCalendario->isChecked())
         scegliOggi();
     AttivaFiltro(true);
 }
@@ -456,8 +456,8 @@ void FinestraPrincipale::scegliOggi()
 {
     const QDate oggi = Clock::today();
     {
-        const QSignalBlocker quiet(ui->cxDateNavigator1);
-        ui->cxDateNavigator1->selectOnly(oggi);
+        const QSignalBlocker quiet(m_ui->cxDateNavigator1);
+        m_ui->cxDateNavigator1->selectOnly(oggi);
     }
     giorniSceltiCambiati(oggi, oggi);
 }
@@ -465,43 +465,43 @@ void FinestraPrincipale::scegliOggi()
 void FinestraPrincipale::accorpamentoCambiato()
 {
     for (const QString &column : FiltroScadenze::colonneAccorpabili())
-        Elenco->setGroupIndex(column, -1);
-    const QString chosen = FiltroScadenze::colonnaAccorpamento(ui->cxComboAccorpa->currentIndex());
+        m_elenco->setGroupIndex(column, -1);
+    const QString chosen = FiltroScadenze::colonnaAccorpamento(m_ui->cxComboAccorpa->currentIndex());
     if (!chosen.isEmpty())
-        Elenco->setGroupIndex(chosen, 0);
+        m_elenco->setGroupIndex(chosen, 0);
     espandiGruppi();
 }
 
 void FinestraPrincipale::scadenzaCorrenteCambiata()
 {
-    const bool serie = m_data && m_data->TabMovimenti->currentRow() >= 0
-        && m_data->TabMovimenti->asInteger(Schema::Campo::Ricorsivo) == 1;
-    ui->BtnRicorsivi->setVisible(serie);
-    ui->BtnCancellaRicorsivi->setVisible(serie);
+    const bool serie = m_data && m_data->movimenti()->currentRow() >= 0
+        && m_data->movimenti()->asInteger(Schema::Campo::Ricorsivo) == 1;
+    m_ui->BtnRicorsivi->setVisible(serie);
+    m_ui->BtnCancellaRicorsivi->setVisible(serie);
 }
 
 void FinestraPrincipale::comprimiGruppi()
 {
-    Elenco->collapseAll();
+    m_elenco->collapseAll();
 }
 
 void FinestraPrincipale::espandiGruppi()
 {
-    Elenco->expandAll();
+    m_elenco->expandAll();
 }
 
 void FinestraPrincipale::applicaIntervalloControllo()
 {
-    const int position = ui->RitandoSegnaScade->currentIndex();
+    const int position = m_ui->RitandoSegnaScade->currentIndex();
     if (position < 0 || position >= int(std::size(IntervalsMs)))
         return;
-    if (TimerScadenze->interval() != IntervalsMs[position])
-        TimerScadenze->setInterval(IntervalsMs[position]);
+    if (m_timerScadenze->interval() != IntervalsMs[position])
+        m_timerScadenze->setInterval(IntervalsMs[position]);
 }
 
 void FinestraPrincipale::sospensioneControlloCambiata()
 {
-    ControlloPeriodico->setSwitchedOn(!ui->CheckNoScadenze->isChecked());
+    m_controlloPeriodico->setSwitchedOn(!m_ui->CheckNoScadenze->isChecked());
 }
 
 void FinestraPrincipale::intervalloTrascorso()
@@ -513,10 +513,10 @@ void FinestraPrincipale::ControllaScadenze()
 {
     if (!archivioAperto())
         return; // told once, when the archive was refused
-    ControllaScade->close();
-    ControllaScade->setParameter(0, Clock::today());
-    ControllaScade->open();
-    if (ControllaScade->recordCount() > 0 && m_ricorda) {
+    m_controllaScade->close();
+    m_controllaScade->setParameter(0, Clock::today());
+    m_controllaScade->open();
+    if (m_controllaScade->recordCount() > 0 && m_ricorda) {
         m_ricorda->show();
         m_ricorda->raise();
         m_ricorda->activateWindow();
@@ -530,7 +530,7 @@ void FinestraPrincipale::riduciAIcona()
         showMinimized();
         return;
     }
-    IconaTray->show();
+    m_iconaTray->show();
     hide();
 }
 
@@ -541,7 +541,7 @@ void FinestraPrincipale::clicIconaTray()
 
 void FinestraPrincipale::apriProgramma()
 {
-    IconaTray->hide();
+    m_iconaTray->hide();
     show();
     raise();
     activateWindow();
@@ -563,7 +563,7 @@ void FinestraPrincipale::chiudiProgramma()
 
 void FinestraPrincipale::closeEvent(QCloseEvent *event)
 {
-    IconaTray->hide();
+    m_iconaTray->hide();
     event->accept();
     // The other windows may still be shown; closing this one ends the program.
     QCoreApplication::quit();
@@ -571,7 +571,7 @@ void FinestraPrincipale::closeEvent(QCloseEvent *event)
 
 void FinestraPrincipale::apriArchivio()
 {
-    const HeldTimer::Hold fermo(ControlloPeriodico);
+    const HeldTimer::Hold fermo(m_controlloPeriodico);
     QString filter = u"Text Files (*.abs) (*.mdb)"_s;
     const QString file = FileDialog::getOpenFileName(this, {}, {}, u"Tutti i file (*);;Text Files (*.abs) (*.mdb)"_s, &filter);
     if (file.isEmpty() || !m_data)
@@ -581,7 +581,7 @@ void FinestraPrincipale::apriArchivio()
 
 void FinestraPrincipale::apriArchivioServer()
 {
-    const HeldTimer::Hold fermo(ControlloPeriodico);
+    const HeldTimer::Hold fermo(m_controlloPeriodico);
     if (!m_data)
         return;
     const QString inUso = m_data->archivioInUso();
@@ -599,8 +599,8 @@ void FinestraPrincipale::apriArchivioServer()
 void FinestraPrincipale::passaAllArchivio(const QString &archivio)
 {
     const BusyCursor occupato;
-    m_data->ApriArchivio(archivio);
-    ui->cxArchivioAperto->setText(m_data->archivioInUso());
+    m_data->apriArchivio(archivio);
+    m_ui->cxArchivioAperto->setText(m_data->archivioInUso());
     espandiGruppi();
 }
 
@@ -626,18 +626,18 @@ void FinestraPrincipale::cancellaFinoAData()
         dialog.exec();
     }
     const BusyCursor occupato;
-    m_data->TabMovimenti->refresh();
+    m_data->movimenti()->refresh();
 }
 
 void FinestraPrincipale::apriScadenza(ModalitaScadenza modalita)
 {
-    const HeldTimer::Hold fermo(ControlloPeriodico);
-    const qint64 rigaSerie = m_data->TabMovimenti->asInteger(Schema::Campo::TrRowId);
+    const HeldTimer::Hold fermo(m_controlloPeriodico);
+    const qint64 rigaSerie = m_data->movimenti()->asInteger(Schema::Campo::TrRowId);
     DialogoScadenza dialog(m_data, this);
     dialog.apriAnagrafica = [this](QWidget *parent) { apriAnagrafica(parent); };
     // The new instalment follows the deadline the command was given on.
     if (modalita == ModalitaScadenza::NuovaRata)
-        m_data->TabMovimenti->locate(Schema::Campo::TrRowId, rigaSerie);
+        m_data->movimenti()->locate(Schema::Campo::TrRowId, rigaSerie);
     dialog.modalita = modalita;
     dialog.exec();
 }
@@ -662,7 +662,7 @@ void FinestraPrincipale::modificaScadenza()
 void FinestraPrincipale::doppioClicElenco()
 {
     // Nothing to edit on an empty list.
-    if (m_data->TabMovimenti->currentRow() >= 0)
+    if (m_data->movimenti()->currentRow() >= 0)
         apriScadenza(ModalitaScadenza::Modifica);
 }
 
@@ -673,9 +673,9 @@ void FinestraPrincipale::aggiungiRataSerie()
 
 void FinestraPrincipale::esportaScadenze()
 {
-    if (Aggiornamento)
-        Aggiornamento->allinea();
-    GridExport::run(*Elenco, this, u"EsportaScadenze"_s, u"Scadenze"_s);
+    if (m_aggiornamento)
+        m_aggiornamento->allinea();
+    GridExport::run(*m_elenco, this, u"EsportaScadenze"_s, u"Scadenze"_s);
 }
 
 void FinestraPrincipale::stampaScadenze()
@@ -683,13 +683,13 @@ void FinestraPrincipale::stampaScadenze()
     // Without an archive there is no list to print.
     if (!archivioAperto())
         return;
-    if (Aggiornamento)
-        Aggiornamento->allinea();
-    StampaScadenze::stampa(this, m_data, Elenco->conditions());
+    if (m_aggiornamento)
+        m_aggiornamento->allinea();
+    StampaScadenze::stampa(this, m_data, m_elenco->conditions());
 }
 
 void FinestraPrincipale::mostraAnagrafica()
 {
-    const HeldTimer::Hold fermo(ControlloPeriodico);
+    const HeldTimer::Hold fermo(m_controlloPeriodico);
     apriAnagrafica(this);
 }

@@ -43,22 +43,18 @@ public:
     void setRicordaScadenze(FinestraPromemoria *ricorda);
     void setActivationTracker(ActivationTracker *tracker);
 
-    std::unique_ptr<Ui::FinestraPrincipale> ui;
+    // The window's controls, as its form lays them out.
+    Ui::FinestraPrincipale *ui() const { return m_ui.get(); }
     // The periodic overdue check: its switch is "CheckNoScadenze", and the
     // dialogs, the reminder window and an archive switch hold it.
-    HeldTimer *ControlloPeriodico;
-    QTimer *TimerScadenze;
-    Query *ControllaScade;
-    QSystemTrayIcon *IconaTray;
-    QMenu *MenuTray;
-    QButtonGroup *SceltaPeriodo;
-    DataGridView *Elenco;
-    DayChangeWatcher *CambioGiorno;
-    // Follows what other copies of the program write to the archive; known
-    // once the data module is.
-    AggiornamentoElenco *Aggiornamento = nullptr;
+    HeldTimer *controlloPeriodico() const { return m_controlloPeriodico; }
+    QTimer *timerScadenze() const { return m_timerScadenze; }
+    Query *controllaScade() const { return m_controllaScade; }
+    QSystemTrayIcon *iconaTray() const { return m_iconaTray; }
+    DataGridView *elenco() const { return m_elenco; }
+    DayChangeWatcher *cambioGiorno() const { return m_cambioGiorno; }
     // F5: the list read again from the archive at once.
-    QAction *AggiornaElenco;
+    QAction *aggiornaElenco() const { return m_aggiornaElenco; }
 
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }
 
@@ -151,6 +147,19 @@ private:
     void apriScadenza(ModalitaScadenza modalita);
     void apriAnagrafica(QWidget *parent);
 
+    std::unique_ptr<Ui::FinestraPrincipale> m_ui;
+    HeldTimer *m_controlloPeriodico;
+    QTimer *m_timerScadenze;
+    Query *m_controllaScade;
+    QSystemTrayIcon *m_iconaTray;
+    QMenu *m_menuTray;
+    QButtonGroup *m_sceltaPeriodo;
+    DataGridView *m_elenco;
+    DayChangeWatcher *m_cambioGiorno;
+    // Follows what other copies of the program write to the archive; known
+    // once the data module is.
+    AggiornamentoElenco *m_aggiornamento = nullptr;
+    QAction *m_aggiornaElenco;
     FinestraCalendario *m_calendario = nullptr;
     ModuloDati *m_data = nullptr;
     FinestraPromemoria *m_ricorda = nullptr;

@@ -39,12 +39,12 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
         return MessageBox::question(nullptr, domanda) == MessageBox::Answer::Yes;
     };
     // The server's password, when it asks for one: typed, never saved.
-    DataModule1->Connessione->askPassword = [this](const QString &indirizzo, const QString &) {
+    DataModule1->connessione()->askPassword = [this](const QString &indirizzo, const QString &) {
         return TextInput::ask(HomePage, u"Password del server"_s,
                               u"Password per l'archivio «%1»:"_s.arg(indirizzo), {}, true);
     };
     DataModule1->conAvanzamento = [this](const auto &lavoro) { conversioneConAvanzamento(HomePage, lavoro); };
-    DataModule1->setOverdueQuery(HomePage->ControllaScade);
+    DataModule1->setOverdueQuery(HomePage->controllaScade());
     HomePage->setDataModule(DataModule1);
     // A saved value that cannot be taken is told; the ones after it are not restored.
     Guard::run(nullptr, [this] { HomePage->ripristinaImpostazioni(); });
@@ -56,7 +56,7 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
         DataModule1->apriAllAvvio();
     });
 
-    RicordaScadenze = new FinestraPromemoria(HomePage->ControllaScade, HomePage->ControlloPeriodico, HomePage);
+    RicordaScadenze = new FinestraPromemoria(HomePage->controllaScade(), HomePage->controlloPeriodico(), HomePage);
     RicordaScadenze->setDataModule(DataModule1);
     RicordaScadenze->setActivationTracker(tracker);
     HomePage->setRicordaScadenze(RicordaScadenze);

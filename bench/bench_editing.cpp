@@ -24,7 +24,7 @@ void GenerateSeries(benchmark::State &state)
 {
     const int quante = int(state.range(0));
     BenchProgram program(100000);
-    TableCursor *t = program.data->TabMovimenti;
+    TableCursor *t = program.data->movimenti();
     SerieScadenze serie(program.data.get());
     for (auto _ : state) {
         t->append();
@@ -47,7 +47,7 @@ void SqliteInsertSeries(benchmark::State &state)
 {
     const int quante = int(state.range(0));
     BenchProgram program(100000);
-    Connection &connection = *program.data->Connessione;
+    Connection &connection = *program.data->connessione();
     QSqlQuery insert(connection.database());
     insert.prepare(u"INSERT INTO Movimenti (TipoScadenza, Data, Descrizione, Note, IDDestinatari, NumScadenze, "
                    "IDCadenze, Importo, Saldata, Anno, Ricorsivo, TrGrpRow, AnnoMese, NumeroScadenze, DataSaldo, "

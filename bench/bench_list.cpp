@@ -60,8 +60,8 @@ struct FollowingList
             QFile::copy(BenchArchive::get(deadlines).path, folder.filePath(u"Archivio.mdb"_s));
         data = std::make_unique<ModuloDati>(folder.path());
         if (!archive.isEmpty()) {
-            data->Archivi.records = {ArchivioRecord{archive, folder.path()}};
-            data->Archivi.saveToFile(data->configFile());
+            data->archivi().records = {ArchivioRecord{archive, folder.path()}};
+            data->archivi().saveToFile(data->configFile());
         }
         data->apriAllAvvio();
         ElencoScadenze::configura(&list, data.get());

@@ -188,7 +188,7 @@ BENCHMARK(OverdueQuery)->Arg(100000)->Unit(benchmark::kMillisecond);
 void PostDeadline(benchmark::State &state)
 {
     BenchProgram program(100000);
-    TableCursor *t = program.data->TabMovimenti;
+    TableCursor *t = program.data->movimenti();
     for (auto _ : state) {
         t->append();
         t->setValue(u"Data"_s, QDate(2027, 1, 31));

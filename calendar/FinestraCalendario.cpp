@@ -65,8 +65,8 @@ FinestraCalendario::FinestraCalendario(QWidget *parent)
 {
     TestiCalendario::installa();
     ui->setupUi(this);
-    m_finestraPromemoria = std::make_unique<ReminderWindow>();
-    m_finestraPromemoria->setObjectName(u"FinestraPromemoriaAppuntamenti"_s);
+    m_promemoriaAppuntamenti = std::make_unique<ReminderWindow>();
+    m_promemoriaAppuntamenti->setObjectName(u"FinestraPromemoriaAppuntamenti"_s);
     setWindowIcon(QIcon(u":/icons/calendario-32.png"_s));
     resize(1008, 700);
     collegaComandi();
@@ -103,7 +103,7 @@ void FinestraCalendario::collegaComandi()
 
 void FinestraCalendario::collegaPromemoria()
 {
-    ReminderWindow *finestra = m_finestraPromemoria.get();
+    ReminderWindow *finestra = m_promemoriaAppuntamenti.get();
     // Listing reminders must not pull the focus from what the user is typing.
     finestra->setAttribute(Qt::WA_ShowWithoutActivating);
     connect(finestra, &ReminderWindow::dismissed, this,
@@ -123,7 +123,7 @@ Scheduler *FinestraCalendario::scheduler() const
 void FinestraCalendario::setDataModule(ModuloDati *data)
 {
     m_data = data;
-    m_storage = new CursorSchedulerStorage(data->EventsTable, colonneEvents(), data->NomiTable,
+    m_storage = new CursorSchedulerStorage(data->appuntamenti(), colonneEvents(), data->nominativi(),
                                            {u"IDAutomezzo"_s, u"Nome"_s}, this);
     m_model = new SchedulerModel(m_storage, this);
     ui->agenda->setModel(m_model);
@@ -156,9 +156,9 @@ void FinestraCalendario::controllaPromemoria()
     const QList<DueReminder> dovuti = m_scadenzario.due(Clock::now());
     if (dovuti.isEmpty())
         return;
-    m_finestraPromemoria->setReminders(dovuti);
-    if (!m_finestraPromemoria->isVisible())
-        m_finestraPromemoria->show();
+    m_promemoriaAppuntamenti->setReminders(dovuti);
+    if (!m_promemoriaAppuntamenti->isVisible())
+        m_promemoriaAppuntamenti->show();
 }
 
 void FinestraCalendario::congedaPromemoria(const QList<DueReminder> &promemoria)
@@ -240,12 +240,12 @@ void FinestraCalendario::rileggiTabelle(bool sempre)
     // The rows are merged into the cursors quietly, and the scheduler loads
     // once after both tables, also when the second read fails; the view
     // keeps its days, cell and appointment.
-    if (!m_data || !m_data->EventsTable->isOpen() || !m_data->NomiTable->isOpen())
+    if (!m_data || !m_data->appuntamenti()->isOpen() || !m_data->nominativi()->isOpen())
         return;
-    const OsservaRighe osserva{m_data->EventsTable, m_data->NomiTable};
+    const OsservaRighe osserva{m_data->appuntamenti(), m_data->nominativi()};
     try {
         const QSignalBlocker quiet(m_storage);
-        for (TableCursor *tabella : {m_data->EventsTable, m_data->NomiTable}) {
+        for (TableCursor *tabella : {m_data->appuntamenti(), m_data->nominativi()}) {
             if (sempre)
                 tabella->reread();
             else

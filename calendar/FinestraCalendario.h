@@ -55,7 +55,7 @@ public:
     // Lists the reminders due now in the reminder window, which shows
     // without taking the focus; nothing due leaves it as it is.
     void controllaPromemoria();
-    ReminderWindow *finestraPromemoria() const { return m_finestraPromemoria.get(); }
+    ReminderWindow *promemoriaAppuntamenti() const { return m_promemoriaAppuntamenti.get(); }
 
     // "Esporta" > "Excel" / "Text": the occurrences of the days the month
     // navigator shows, to a file the user names.
@@ -100,5 +100,5 @@ private:
     bool m_modelloIndietro = false;
     ReminderSchedule m_scadenzario;
     // A window of its own, not a child: it must show while the calendar is hidden.
-    std::unique_ptr<ReminderWindow> m_finestraPromemoria;
+    std::unique_ptr<ReminderWindow> m_promemoriaAppuntamenti;
 };

@@ -33,7 +33,7 @@ QStringList usoDestinatario()
 DialogoNominativi::DialogoNominativi(ModuloDati *data, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , ui(std::make_unique<Ui::DialogoNominativi>())
-    , UsoDestinatario(new Query(data->Connessione, this))
+    , UsoDestinatario(new Query(data->connessione(), this))
     , m_data(data)
 {
     ui->setupUi(this);
@@ -42,7 +42,7 @@ DialogoNominativi::DialogoNominativi(ModuloDati *data, QWidget *parent)
     UsoDestinatario->setSql(usoDestinatario());
     UsoDestinatario->setFieldTypes({FieldDef::integer(u"Quante"_s)});
     preparaGriglia();
-    m_data->TabDestinatari->setBeforeDeleteRule([this](TableCursor &cursor) { regolaCancellazioneNominativo(cursor); });
+    m_data->destinatari()->setBeforeDeleteRule([this](TableCursor &cursor) { regolaCancellazioneNominativo(cursor); });
     // A counterparty still in use is refused before the user is asked to confirm.
     Griglia->setDeleteCheck([this] { return cancellazioneConsentita(); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, Guard::slot(this, &DialogoNominativi::chiudi));
@@ -51,7 +51,7 @@ DialogoNominativi::DialogoNominativi(ModuloDati *data, QWidget *parent)
 
 DialogoNominativi::~DialogoNominativi()
 {
-    TableCursor *destinatari = m_data->TabDestinatari;
+    TableCursor *destinatari = m_data->destinatari();
     destinatari->setBeforeDeleteRule({});
     // Destroyed without closing (its owner went away): a half-typed row must
     // not stay pending on the shared cursor, and nobody is left to ask.
@@ -65,7 +65,7 @@ DialogoNominativi::~DialogoNominativi()
 
 void DialogoNominativi::preparaGriglia()
 {
-    Griglia->setDataSet(m_data->TabDestinatari);
+    Griglia->setDataSet(m_data->destinatari());
     Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Nome"_s, Nome, u"Descrizione"_s, 187));
     Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Indirizzo"_s, u"Indirizzo"_s, u"Indirizzo"_s, 206));
     Griglia->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Localita"_s, u"Localita"_s, u"Località"_s, 139));
@@ -123,7 +123,7 @@ bool DialogoNominativi::salvaRigaInSospeso()
     // What is still in a cell's editor belongs to the row as much as what
     // has reached the cursor.
     Griglia->commitEditor();
-    TableCursor *destinatari = m_data->TabDestinatari;
+    TableCursor *destinatari = m_data->destinatari();
     if (!destinatari->isEditing())
         return true;
     return Guard::run(this, [destinatari] {
@@ -144,7 +144,7 @@ void DialogoNominativi::togliFiltro()
     }
     // Choice lists elsewhere read the cursor's visible rows: left narrowed,
     // it would hide counterparties from them.
-    TableCursor *destinatari = m_data->TabDestinatari;
+    TableCursor *destinatari = m_data->destinatari();
     if (destinatari->isFiltered() || !destinatari->filterText().isEmpty()) {
         destinatari->setFiltered(false);
         destinatari->setFilterText({});
@@ -159,7 +159,7 @@ QString DialogoNominativi::testoCancellazioneRifiutata(const QString &nome, qint
 
 bool DialogoNominativi::cancellazioneConsentita()
 {
-    TableCursor *destinatari = m_data->TabDestinatari;
+    TableCursor *destinatari = m_data->destinatari();
     const qint64 usate = scadenzeDelDestinatario(destinatari->asInteger(IDDestinatari));
     if (usate == 0)
         return true;
@@ -179,7 +179,7 @@ qint64 DialogoNominativi::scadenzeDelDestinatario(qint64 idDestinatario)
     // The deadline dialog may be open under this one (its "C/F" button) with
     // this counterparty chosen but not saved yet. A deadline being moved to
     // another counterparty still counts for this one: it may yet be cancelled.
-    TableCursor *movimenti = m_data->TabMovimenti;
+    TableCursor *movimenti = m_data->movimenti();
     const bool sceltoInSospeso = movimenti->isOpen() && movimenti->isEditing()
         && movimenti->asInteger(IDDestinatari) == idDestinatario;
     const bool nuovo = movimenti->state() == DataSet::State::Insert;

@@ -66,8 +66,8 @@ DialogoScadenza::DialogoScadenza(ModuloDati *data, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::DialogoScadenza)
     , m_data(data)
-    , TabMovimenti(data->TabMovimenti)
-    , TabAcconti(data->TabAcconti)
+    , TabMovimenti(data->movimenti())
+    , TabAcconti(data->acconti())
     , m_serie(new SerieScadenze(data, this))
 {
     ui->setupUi(this);
@@ -132,7 +132,7 @@ DialogoScadenza::DialogoScadenza(ModuloDati *data, QWidget *parent)
                 caricaDestinatari();
         });
     };
-    TableCursor *destinatari = data->TabDestinatari;
+    TableCursor *destinatari = data->destinatari();
     connect(destinatari, &DataSet::reset, this, destinatariCambiati);
     connect(destinatari, &DataSet::rowInserted, this, destinatariCambiati);
     connect(destinatari, &DataSet::rowRemoved, this, destinatariCambiati);
@@ -306,7 +306,7 @@ void DialogoScadenza::caricaTutto()
 void DialogoScadenza::caricaDestinatari()
 {
     m_destinatariDaRileggere = false;
-    const TableCursor *destinatari = m_data ? m_data->TabDestinatari : nullptr;
+    const TableCursor *destinatari = m_data ? m_data->destinatari() : nullptr;
     QList<std::pair<QString, qint64>> voci;
     if (destinatari && destinatari->isOpen()) {
         const int nome = destinatari->requireField(Nome);
@@ -335,7 +335,7 @@ void DialogoScadenza::caricaDestinatari()
 
 void DialogoScadenza::caricaCadenze()
 {
-    const TableCursor *cadenze = m_data->TabCadenza;
+    const TableCursor *cadenze = m_data->cadenze();
     QComboBox *lista = ui->cxDBLookupCadenza;
     const QSignalBlocker blocker(lista);
     lista->clear();

@@ -13,10 +13,10 @@ using namespace Schema::Campo;
 
 SerieScadenze::SerieScadenze(ModuloDati *data, QObject *parent)
     : QObject(parent)
-    , AggiornaNumeroRate(new Query(data->Connessione, this))
-    , RateDellaSerie(new Query(data->Connessione, this))
+    , AggiornaNumeroRate(new Query(data->connessione(), this))
+    , RateDellaSerie(new Query(data->connessione(), this))
     , m_data(data)
-    , m_numScadenzeArchivio(new Query(data->Connessione, this))
+    , m_numScadenzeArchivio(new Query(data->connessione(), this))
 {
     AggiornaNumeroRate->setObjectName(u"AggiornaNumeroRate"_s);
     AggiornaNumeroRate->setSql(
@@ -34,7 +34,7 @@ SerieScadenze::SerieScadenze(ModuloDati *data, QObject *parent)
 
 void SerieScadenze::SalvaScadenza(ModalitaScadenza modalita, bool fineMese)
 {
-    TableCursor *t = m_data->TabMovimenti;
+    TableCursor *t = m_data->movimenti();
     if (!t->isEditing())
         t->edit();
     QVariantList inSospeso;
@@ -55,8 +55,8 @@ void SerieScadenze::SalvaScadenza(ModalitaScadenza modalita, bool fineMese)
 void SerieScadenze::salvaInTransazione(ModalitaScadenza modalita, bool fineMese, bool &scritto)
 {
     const bool nuova = modalita != ModalitaScadenza::Modifica;
-    TableCursor *t = m_data->TabMovimenti;
-    Transaction transazione(*m_data->Connessione);
+    TableCursor *t = m_data->movimenti();
+    Transaction transazione(*m_data->connessione());
     const QDate data = t->asDate(Data);
     // Without a date the rule refuses the save just below.
     if (data.isValid()) {
@@ -82,7 +82,7 @@ void SerieScadenze::salvaInTransazione(ModalitaScadenza modalita, bool fineMese,
 
 void SerieScadenze::riprendiInSospeso(const QVariantList &valori, bool nuova)
 {
-    TableCursor *t = m_data->TabMovimenti;
+    TableCursor *t = m_data->movimenti();
     try {
         if (t->isEditing())
             t->cancel();
@@ -112,7 +112,7 @@ void SerieScadenze::riprendiInSospeso(const QVariantList &valori, bool nuova)
 
 void SerieScadenze::CreaScadenze(bool fineMese)
 {
-    TableCursor *t = m_data->TabMovimenti;
+    TableCursor *t = m_data->movimenti();
     const qint64 cadenza = t->asInteger(IDCadenze);
     const QVariant tipo = t->value(TipoScadenza);
     const QVariant descrizione = t->value(Descrizione);
@@ -132,12 +132,12 @@ void SerieScadenze::CreaScadenze(bool fineMese)
     // Inside a larger save, whoever began it brings the cursor back once
     // everything is rolled back; reading the table here as well would only
     // do it twice.
-    const bool annidata = m_data->Connessione->transactionDepth() > 0;
+    const bool annidata = m_data->connessione()->transactionDepth() > 0;
     try {
         // One transaction for the whole series: a half series is worse than
         // none, and one commit instead of hundreds is what makes a long
         // series quick to write.
-        Transaction transazione(*m_data->Connessione);
+        Transaction transazione(*m_data->connessione());
         QDate data = prima;
         for (qint64 k = 2; k <= quante; ++k) {
             data = DateSerie::successiva(data, cadenza, fineMese);
@@ -172,7 +172,7 @@ void SerieScadenze::CreaScadenze(bool fineMese)
 
 void SerieScadenze::ripristinaDopoErrore(qint64 primaScadenza)
 {
-    TableCursor *t = m_data->TabMovimenti;
+    TableCursor *t = m_data->movimenti();
     // A refused or failed instalment is still pending; dropping it keeps the
     // refresh below from trying to save it again.
     if (t->isEditing())
@@ -187,7 +187,7 @@ void SerieScadenze::ripristinaDopoErrore(qint64 primaScadenza)
 
 void SerieScadenze::AggiungiRicorsivo()
 {
-    const TableCursor *t = m_data->TabMovimenti;
+    const TableCursor *t = m_data->movimenti();
     m_descrizione = t->value(Descrizione);
     m_importo = t->value(Importo);
     m_destinatario = t->value(IDDestinatari);
@@ -215,7 +215,7 @@ void SerieScadenze::FineRicorsivo()
     if (m_numScadenze >= MassimoScadenze)
         throw Error(QStringLiteral("La serie ha già %1 scadenze: non se ne possono aggiungere altre.")
                         .arg(m_numScadenze));
-    TableCursor *t = m_data->TabMovimenti;
+    TableCursor *t = m_data->movimenti();
     t->setValue(Descrizione, m_descrizione);
     t->setValue(Importo, m_importo);
     t->setValue(IDDestinatari, m_destinatario);

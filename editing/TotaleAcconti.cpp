@@ -13,9 +13,9 @@ namespace TotaleAcconti {
 
 void aggiorna(ModuloDati &data)
 {
-    TableCursor *movimenti = data.TabMovimenti;
-    Transaction transazione(*data.Connessione);
-    Query somma(data.Connessione);
+    TableCursor *movimenti = data.movimenti();
+    Transaction transazione(*data.connessione());
+    Query somma(data.connessione());
     somma.setSql(Comandi::sommaAcconti());
     somma.setFieldTypes(Schema::acconti().fields);
     somma.setParameter(QStringLiteral("IDMovimento"), movimenti->asInteger(TrRowId));

@@ -36,7 +36,7 @@ void AggiornamentoElenco::allinea()
 
 bool AggiornamentoElenco::archivioAperto() const
 {
-    return m_data && m_data->TabMovimenti->isOpen() && m_data->TabDestinatari->isOpen();
+    return m_data && m_data->movimenti()->isOpen() && m_data->destinatari()->isOpen();
 }
 
 bool AggiornamentoElenco::disturberebbe() const
@@ -44,8 +44,8 @@ bool AggiornamentoElenco::disturberebbe() const
     // A modal window is a dialog editing a deadline or a counterparty, a
     // question, a file dialog, the print preview: all read the rows as they
     // stand until they close.
-    return m_elenco->isCellEditorOpen() || m_data->TabMovimenti->isEditing() || m_data->TabDestinatari->isEditing()
-        || m_data->Connessione->transactionDepth() > 0 || QApplication::activeModalWidget() != nullptr;
+    return m_elenco->isCellEditorOpen() || m_data->movimenti()->isEditing() || m_data->destinatari()->isEditing()
+        || m_data->connessione()->transactionDepth() > 0 || QApplication::activeModalWidget() != nullptr;
 }
 
 void AggiornamentoElenco::esegui(bool sempre)
@@ -81,7 +81,7 @@ bool AggiornamentoElenco::rileggiTabelle(bool sempre)
     // the list is laid out once, after both tables.
     m_elenco->keepingTopRow([&] {
         m_elenco->model()->changeTogether([&] {
-            for (TableCursor *tabella : {m_data->TabDestinatari, m_data->TabMovimenti})
+            for (TableCursor *tabella : {m_data->destinatari(), m_data->movimenti()})
                 letto = (sempre ? tabella->reread() : tabella->rereadIfChanged()) || letto;
         });
     });

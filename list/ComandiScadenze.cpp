@@ -15,7 +15,7 @@ namespace ComandiScadenze {
 
 bool guardia(QWidget *parent, ModuloDati *data)
 {
-    if (data->TabMovimenti->recordCount() > 0)
+    if (data->movimenti()->recordCount() > 0)
         return true;
     MessageBox::notice(parent, u"Nessun movimento selezionato"_s);
     return false;
@@ -25,7 +25,7 @@ void cambiaStato(QWidget *parent, ModuloDati *data)
 {
     if (!guardia(parent, data))
         return;
-    TableCursor *t = data->TabMovimenti;
+    TableCursor *t = data->movimenti();
     t->edit();
     try {
         t->setValue(DataSaldo, Clock::today());
@@ -48,7 +48,7 @@ void cancellaScadenza(QWidget *parent, ModuloDati *data)
         return;
     if (MessageBox::question(parent, u"Vuoi Cancellare la scadenza selezionata?"_s) != MessageBox::Answer::Yes)
         return;
-    data->TabMovimenti->deleteRecord();
+    data->movimenti()->deleteRecord();
 }
 
 void cancellaSerie(QWidget *parent, ModuloDati *data)
@@ -58,12 +58,12 @@ void cancellaSerie(QWidget *parent, ModuloDati *data)
     if (MessageBox::question(parent, u"Vuoi Cancellare la serie di scadenze selezionate?"_s) != MessageBox::Answer::Yes)
         return;
     const BusyCursor occupato;
-    Query cancellazioneSerie(data->Connessione);
+    Query cancellazioneSerie(data->connessione());
     cancellazioneSerie.setSql(Comandi::cancellaSerie());
-    cancellazioneSerie.setParameter(0, data->TabMovimenti->asInteger(TrGrpRow));
+    cancellazioneSerie.setParameter(0, data->movimenti()->asInteger(TrGrpRow));
     cancellazioneSerie.execute();
     MessageBox::notice(parent, u"Cancellazione avvenuto con successo"_s);
-    data->TabMovimenti->refresh();
+    data->movimenti()->refresh();
 }
 
 }

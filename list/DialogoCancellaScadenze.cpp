@@ -16,7 +16,7 @@
 DialogoCancellaScadenze::DialogoCancellaScadenze(ModuloDati *data, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::DialogoCancellaScadenze>())
-    , CancellazioneFinoA(new Query(data->Connessione, this))
+    , CancellazioneFinoA(new Query(data->connessione(), this))
 {
     ui->setupUi(this);
     CancellazioneFinoA->setSql(Comandi::cancellaFinoA());

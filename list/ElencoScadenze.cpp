@@ -43,7 +43,7 @@ void addVisibleColumns(DataGridView *grid, ModuloDati *data)
                                           25));
     grid->addColumn(centred(GridColumn::plain(u"cxGrid1DBTableNumScadenza"_s, NumeroScadenze, {}, 25)));
     grid->addColumn(GridColumn::lookup(FiltroScadenze::ColonnaNome, IDDestinatari, u"Destinatario"_s,
-                                       data->TabDestinatari, IDDestinatari, Nome, 158));
+                                       data->destinatari(), IDDestinatari, Nome, 158));
     grid->addColumn(GridColumn::plain(u"cxGrid1DBDescrizione"_s, Descrizione, u"Descrizione"_s, 290));
     grid->addColumn(GridColumn::plain(FiltroScadenze::ColonnaData, Data, u"Data Scadenza"_s, 92));
     GridColumn importo = GridColumn::plain(u"cxGrid1DBImiporto"_s, Importo, u"Importo Totale"_s, 94);
@@ -96,10 +96,10 @@ void addStyles(DataGridView *grid, TableCursor *movimenti)
 void configura(DataGridView *grid, ModuloDati *data)
 {
     grid->setObjectName(u"cxGrid1"_s);
-    grid->setDataSet(data->TabMovimenti);
+    grid->setDataSet(data->movimenti());
     addVisibleColumns(grid, data);
     addHiddenColumns(grid);
-    addStyles(grid, data->TabMovimenti);
+    addStyles(grid, data->movimenti());
     grid->setEditing(false);
     grid->setInserting(false);
     grid->setDeleting(false);

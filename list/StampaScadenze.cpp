@@ -18,7 +18,7 @@ namespace StampaScadenze {
 
 ReportTable copiaScadenze(const ModuloDati *data)
 {
-    const TableCursor *movimenti = data->TabMovimenti;
+    const TableCursor *movimenti = data->movimenti();
     const QList<FieldDef> &fields = movimenti->fields();
     QStringList names;
     for (const FieldDef &f : fields)
@@ -83,7 +83,7 @@ void stampa(QWidget *parent, ModuloDati *data, const GridConditions &condizioni,
 {
     // A missing template prints nothing, before the list is touched.
     const ReportTemplate layout = ReportTemplate::load(QDir::current().filePath(modello));
-    TableCursor *movimenti = data->TabMovimenti;
+    TableCursor *movimenti = data->movimenti();
     movimenti->setFilterText(condizioni.toFilterText());
     movimenti->setFiltered(true);
     try {

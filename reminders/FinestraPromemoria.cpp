@@ -56,7 +56,7 @@ void FinestraPromemoria::setDataModule(ModuloDati *data)
     m_data = data;
     Elenco->setDataSet(m_controllaScade);
     Elenco->addColumn(GridColumn::plain(u"cxGrid1DBTableView1Column1"_s, Data, u"Data Scadenza"_s, 80));
-    Elenco->addColumn(GridColumn::lookup(u"cxGrid1DBNominativo"_s, IDDestinatari, u"Nome"_s, data->TabDestinatari,
+    Elenco->addColumn(GridColumn::lookup(u"cxGrid1DBNominativo"_s, IDDestinatari, u"Nome"_s, data->destinatari(),
                                           IDDestinatari, Nome, 150));
     GridColumn importo = GridColumn::plain(u"cxGrid1DBTImporto"_s, Importo, Importo, 85);
     importo.alignment = Qt::AlignRight | Qt::AlignVCenter;

@@ -17,26 +17,26 @@ using namespace Qt::StringLiterals;
 
 ModuloDati::ModuloDati(const QString &programFolder, QObject *parent)
     : QObject(parent)
-    , Connessione(new Connection(this))
-    , TabMovimenti(new TableCursor(Connessione, Schema::movimenti(), this))
-    , TabDestinatari(new TableCursor(Connessione, Schema::destinatari(), this))
-    , TabCadenza(new TableCursor(Connessione, Schema::cadenza(), this))
-    , TabAcconti(new TableCursor(Connessione, Schema::acconti(), this))
-    , EventsTable(new TableCursor(Connessione, Schema::events(), this))
-    , NomiTable(new TableCursor(Connessione, Schema::nominativi(), this))
+    , m_connessione(new Connection(this))
+    , m_movimenti(new TableCursor(m_connessione, Schema::movimenti(), this))
+    , m_destinatari(new TableCursor(m_connessione, Schema::destinatari(), this))
+    , m_cadenze(new TableCursor(m_connessione, Schema::cadenza(), this))
+    , m_acconti(new TableCursor(m_connessione, Schema::acconti(), this))
+    , m_appuntamenti(new TableCursor(m_connessione, Schema::events(), this))
+    , m_nominativi(new TableCursor(m_connessione, Schema::nominativi(), this))
     , m_programFolder(programFolder)
 {
     setObjectName(u"DataModule1"_s);
-    TabMovimenti->addLookupField(FieldDef::text(Schema::Campo::NomeDestinatario, 40), Schema::Campo::IDDestinatari,
-                                 TabDestinatari, Schema::Campo::IDDestinatari, Schema::Campo::Nome);
-    TabMovimenti->setBeforePostRule([this](TableCursor &c) { regolaSalvataggioScadenza(c); });
-    TabMovimenti->setBeforeDeleteRule([this](TableCursor &c) { regolaCancellazioneScadenza(c); });
-    TabDestinatari->setBeforePostRule([this](TableCursor &c) { regolaSalvataggioNominativo(c); });
-    TabAcconti->setNewRecordRule([this](TableCursor &c) { regolaNuovoAcconto(c); });
+    m_movimenti->addLookupField(FieldDef::text(Schema::Campo::NomeDestinatario, 40), Schema::Campo::IDDestinatari,
+                                 m_destinatari, Schema::Campo::IDDestinatari, Schema::Campo::Nome);
+    m_movimenti->setBeforePostRule([this](TableCursor &c) { regolaSalvataggioScadenza(c); });
+    m_movimenti->setBeforeDeleteRule([this](TableCursor &c) { regolaCancellazioneScadenza(c); });
+    m_destinatari->setBeforePostRule([this](TableCursor &c) { regolaSalvataggioNominativo(c); });
+    m_acconti->setNewRecordRule([this](TableCursor &c) { regolaNuovoAcconto(c); });
     // The partial payments deleted by the rule came back with the deadline.
-    connect(TabMovimenti, &TableCursor::deleteUndone, this, [this] {
-        if (TabAcconti->isOpen())
-            TabAcconti->refresh();
+    connect(m_movimenti, &TableCursor::deleteUndone, this, [this] {
+        if (m_acconti->isOpen())
+            m_acconti->refresh();
     });
 }
 
@@ -44,7 +44,7 @@ void ModuloDati::setOverdueQuery(Query *query)
 {
     m_overdueQuery = query;
     if (query)
-        query->setConnection(Connessione);
+        query->setConnection(m_connessione);
 }
 
 QString ModuloDati::configFile() const
@@ -59,7 +59,7 @@ QString ModuloDati::defaultArchive() const
 
 QString ModuloDati::archivioInUso() const
 {
-    return Archivi.records.isEmpty() ? QString() : Archivi.records.first().Database;
+    return m_archivi.records.isEmpty() ? QString() : m_archivi.records.first().Database;
 }
 
 void ModuloDati::apriAllAvvio()
@@ -67,12 +67,12 @@ void ModuloDati::apriAllAvvio()
     leggiConfigurazione();
     const QString configured = archivioInUso();
     if (const QString converted = convertiSeAccess(configured); converted != configured) {
-        Archivi.records.first() = recordFor(converted);
-        Archivi.saveToFile(configFile());
+        m_archivi.records.first() = recordFor(converted);
+        m_archivi.saveToFile(configFile());
     }
     apriArchivioInUso();
     const QString archive = archivioInUso();
-    if (Connessione->engine().isReadOnly(archive))
+    if (m_connessione->engine().isReadOnly(archive))
         avvisa(u"L'archivio «%1» si può solo leggere: le modifiche non verranno salvate."_s.arg(archive));
 }
 
@@ -80,13 +80,13 @@ void ModuloDati::leggiConfigurazione()
 {
     const QString config = configFile();
     QString copy;
-    if (Archivi.loadFromFile(config) == DBArchivi::ReadOutcome::NotOurs) {
+    if (m_archivi.loadFromFile(config) == DBArchivi::ReadOutcome::NotOurs) {
         // Not a file we wrote: it goes on as if there were none, but only
         // once what it held is safe beside it.
         copy = DBArchivi::keepCopyOf(config);
     }
-    const bool noRecord = Archivi.records.isEmpty();
-    ArchivioRecord &first = noRecord ? Archivi.records.emplace_back() : Archivi.records.first();
+    const bool noRecord = m_archivi.records.isEmpty();
+    ArchivioRecord &first = noRecord ? m_archivi.records.emplace_back() : m_archivi.records.first();
     const bool complete = !noRecord && !first.Path.isEmpty();
     if (first.Database.isEmpty() && first.Path.isEmpty())
         first = ArchivioRecord{defaultArchive(), QDir::toNativeSeparators(m_programFolder)};
@@ -97,7 +97,7 @@ void ModuloDati::leggiConfigurazione()
                u"Il suo contenuto è stato conservato nel file «%2» e si usa l'archivio «%3»."_s
                    .arg(QDir::toNativeSeparators(config), QDir::toNativeSeparators(copy), first.Database));
     if (!complete || !copy.isEmpty())
-        Archivi.saveToFile(config);
+        m_archivi.saveToFile(config);
 }
 
 void ModuloDati::apriArchivioInUso()
@@ -118,7 +118,7 @@ void ModuloDati::apriArchivioInUso()
     }
 }
 
-void ModuloDati::ApriArchivio(const QString &file)
+void ModuloDati::apriArchivio(const QString &file)
 {
     const QString chosen = PostgresAddress::isAddress(file)
         ? file.trimmed()
@@ -128,21 +128,21 @@ void ModuloDati::ApriArchivio(const QString &file)
     std::optional<QByteArray> formerConfig;
     if (QFile config(configFile()); config.open(QIODevice::ReadOnly))
         formerConfig = config.readAll();
-    DBArchivi updated = Archivi;
+    DBArchivi updated = m_archivi;
     if (updated.records.isEmpty())
         updated.records.append(ArchivioRecord{});
     updated.records.first() = recordFor(chosen);
     updated.saveToFile(configFile());
 
-    const DBArchivi former = Archivi;
-    const bool formerWasOpen = Connessione->isOpen();
-    Archivi = updated;
+    const DBArchivi former = m_archivi;
+    const bool formerWasOpen = m_connessione->isOpen();
+    m_archivi = updated;
     try {
         apriAllAvvio();
     } catch (...) {
         // The file changed since it was tried (removed, or locked by another
         // program): back to the archive in use, as if it had been refused.
-        Archivi = former;
+        m_archivi = former;
         try {
             if (formerConfig)
                 writeFileAtomically(configFile(), [&](QIODevice &device) { device.write(*formerConfig); });
@@ -194,7 +194,7 @@ void ModuloDati::provaArchivio(const QString &file) const
     if (isDefaultArchive(file) && !QFileInfo::exists(file))
         return; // made on opening
     Connection trial;
-    trial.askPassword = Connessione->askPassword;
+    trial.askPassword = m_connessione->askPassword;
     trial.setDataSource(file);
     trial.open(Engine::OpenMode::ExistingOnly);
     if (PostgresAddress::isAddress(file))
@@ -210,29 +210,29 @@ bool ModuloDati::isDefaultArchive(const QString &file) const
 
 void ModuloDati::connectArchive(const QString &file)
 {
-    Connessione->close();
-    Connessione->setDataSource(file);
+    m_connessione->close();
+    m_connessione->setDataSource(file);
     // Only the archive the program itself proposes is ever created; any other
     // missing file is reported, so a moved or unmounted archive is never
     // silently replaced by an empty one.
     if (isDefaultArchive(file) && !QFileInfo::exists(file))
         creaArchivioNuovo(file);
-    Connessione->open(Engine::OpenMode::ExistingOnly);
+    m_connessione->open(Engine::OpenMode::ExistingOnly);
     try {
         if (PostgresAddress::isAddress(file))
-            Schema::prepareServerArchive(*Connessione);
+            Schema::prepareServerArchive(*m_connessione);
         else
-            Schema::verifyArchive(*Connessione);
+            Schema::verifyArchive(*m_connessione);
     } catch (...) {
-        Connessione->close();
+        m_connessione->close();
         throw;
     }
-    Schema::completeArchive(*Connessione);
+    Schema::completeArchive(*m_connessione);
 }
 
 void ModuloDati::openTables()
 {
-    for (TableCursor *table : {EventsTable, NomiTable, TabMovimenti, TabDestinatari, TabCadenza, TabAcconti})
+    for (TableCursor *table : {m_appuntamenti, m_nominativi, m_movimenti, m_destinatari, m_cadenze, m_acconti})
         table->open();
 }
 
@@ -272,14 +272,14 @@ void ModuloDati::regolaSalvataggioNominativo(TableCursor &cursor)
 
 void ModuloDati::regolaCancellazioneScadenza(TableCursor &cursor)
 {
-    TabAcconti->setFilterText(QStringLiteral("IDMovimento = %1").arg(cursor.asInteger(Schema::Campo::TrRowId)));
-    TabAcconti->setFiltered(true);
-    while (TabAcconti->recordCount() > 0)
-        TabAcconti->deleteRecord();
+    m_acconti->setFilterText(QStringLiteral("IDMovimento = %1").arg(cursor.asInteger(Schema::Campo::TrRowId)));
+    m_acconti->setFiltered(true);
+    while (m_acconti->recordCount() > 0)
+        m_acconti->deleteRecord();
 }
 
 void ModuloDati::regolaNuovoAcconto(TableCursor &cursor)
 {
-    cursor.setValue(Schema::Campo::IDMovimento, TabMovimenti->asInteger(Schema::Campo::TrRowId));
+    cursor.setValue(Schema::Campo::IDMovimento, m_movimenti->asInteger(Schema::Campo::TrRowId));
     cursor.setValue(Schema::Campo::DataAcconto, Clock::today());
 }

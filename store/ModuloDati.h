@@ -34,7 +34,7 @@ public:
     // Switches to another archive and remembers it in the configuration. A
     // file that is refused leaves the archive in use open, with its tables,
     // and the configuration as they were.
-    void ApriArchivio(const QString &file);
+    void apriArchivio(const QString &file);
 
     // How a notice or a rule's refusal reaches the user: the windows wire it
     // to their message box, so the archive itself shows nothing. While it is
@@ -56,14 +56,17 @@ public:
     // The archive the configuration names (empty before it was read).
     QString archivioInUso() const;
 
-    Connection *Connessione;
-    TableCursor *TabMovimenti;
-    TableCursor *TabDestinatari;
-    TableCursor *TabCadenza;
-    TableCursor *TabAcconti;
-    TableCursor *EventsTable;
-    TableCursor *NomiTable;
-    DBArchivi Archivi;
+    Connection *connessione() const { return m_connessione; }
+    // One shared cursor per table.
+    TableCursor *movimenti() const { return m_movimenti; }
+    TableCursor *destinatari() const { return m_destinatari; }
+    TableCursor *cadenze() const { return m_cadenze; }
+    TableCursor *acconti() const { return m_acconti; }
+    TableCursor *appuntamenti() const { return m_appuntamenti; }
+    TableCursor *nominativi() const { return m_nominativi; }
+    // The archives the configuration lists.
+    DBArchivi &archivi() { return m_archivi; }
+    const DBArchivi &archivi() const { return m_archivi; }
 
 Q_SIGNALS:
     // Around closing the former archive's tables and opening the tables
@@ -95,6 +98,14 @@ private:
     void regolaCancellazioneScadenza(TableCursor &cursor);
     void regolaNuovoAcconto(TableCursor &cursor);
 
+    Connection *m_connessione;
+    TableCursor *m_movimenti;
+    TableCursor *m_destinatari;
+    TableCursor *m_cadenze;
+    TableCursor *m_acconti;
+    TableCursor *m_appuntamenti;
+    TableCursor *m_nominativi;
+    DBArchivi m_archivi;
     QString m_programFolder;
     Query *m_overdueQuery = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "components/scheduler/Scheduler.h"
 
 #include "components/Clock.h"
-#include "components/calendar/MonthCalendar.h"
+#include "components/monthcalendar/MonthCalendar.h"
 #include "components/scheduler/DaySelection.h"
 #include "components/scheduler/ResourceNavigator.h"
 

@@ -80,15 +80,15 @@ private Q_SLOTS:
         FinestraPrincipale *home = m_program->HomePage;
         home->ControllaScadenze();
         QStringList listed;
-        for (home->ControllaScade->first(); !home->ControllaScade->eof(); home->ControllaScade->next())
-            listed << home->ControllaScade->asText(u"Descrizione"_s);
+        for (home->controllaScade()->first(); !home->controllaScade()->eof(); home->controllaScade()->next())
+            listed << home->controllaScade()->asText(u"Descrizione"_s);
         QCOMPARE(listed, (QStringList{u"mai segnata"_s, u"ieri"_s, u"oggi"_s}));
         QVERIFY(m_program->RicordaScadenze->isVisible());
 
         // Both lists write the year in full.
-        for (DataGridView *grid : {m_program->RicordaScadenze->Elenco, home->Elenco}) {
+        for (DataGridView *grid : {m_program->RicordaScadenze->Elenco, home->elenco()}) {
             const int column =
-                grid->columnIndex(grid == home->Elenco ? u"cxGrid1DBData"_s : u"cxGrid1DBTableView1Column1"_s);
+                grid->columnIndex(grid == home->elenco() ? u"cxGrid1DBData"_s : u"cxGrid1DBTableView1Column1"_s);
             const QModelIndex cell = grid->model()->indexOfDataSetRow(grid->model()->shownRows().first(), column);
             QCOMPARE(cell.data().toString(), DateText::toShortText(cell.data(DataGridModel::RawValueRole).toDate()));
             QVERIFY(cell.data().toString().contains(u"2026"_s));
@@ -99,7 +99,7 @@ private Q_SLOTS:
     {
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
         m_program->HomePage->ControllaScadenze();
-        QCOMPARE(m_program->HomePage->ControllaScade->recordCount(), 0);
+        QCOMPARE(m_program->HomePage->controllaScade()->recordCount(), 0);
         QVERIFY(m_program->RicordaScadenze->isHidden());
     }
 
@@ -107,11 +107,11 @@ private Q_SLOTS:
     {
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
         FinestraPrincipale *home = m_program->HomePage;
-        QSqlQuery q(m_program->DataModule1->Connessione->database());
+        QSqlQuery q(m_program->DataModule1->connessione()->database());
         QVERIFY(q.exec(u"ALTER TABLE Movimenti RENAME TO Vecchi"_s)); // the query now fails
-        QVERIFY(home->TimerScadenze->isActive());
+        QVERIFY(home->timerScadenze()->isActive());
         QVERIFY_THROWS_EXCEPTION(Error, home->intervalloTrascorso());
-        QVERIFY(home->TimerScadenze->isActive());
+        QVERIFY(home->timerScadenze()->isActive());
         QVERIFY(m_program->RicordaScadenze->isHidden());
     }
 
@@ -131,31 +131,31 @@ private Q_SLOTS:
         QFETCH(int, interval);
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
         FinestraPrincipale *home = m_program->HomePage;
-        home->ui->RitandoSegnaScade->setCurrentIndex(position);
+        home->ui()->RitandoSegnaScade->setCurrentIndex(position);
         home->applicaIntervalloControllo();
-        QCOMPARE(home->TimerScadenze->interval(), interval);
+        QCOMPARE(home->timerScadenze()->interval(), interval);
     }
 
     void itemTextsAreKeptAsWritten()
     {
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
-        QComboBox *box = m_program->HomePage->ui->RitandoSegnaScade;
+        QComboBox *box = m_program->HomePage->ui()->RitandoSegnaScade;
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);
         QCOMPARE(items, (QStringList{u"5   Minuti"_s, u"10 Minuti"_s, u"20 Minuti"_s, u"30 Minuti"_s,
                                      u"1   Ora"_s, u"2   Ore"_s, u"3   Ore"_s}));
-        QCOMPARE(m_program->HomePage->ui->CheckNoScadenze->text(), u"Non visualizzare finestra scadenze "_s);
+        QCOMPARE(m_program->HomePage->ui()->CheckNoScadenze->text(), u"Non visualizzare finestra scadenze "_s);
     }
 
     void theSwitchStopsAndRestartsThePeriodicCheck()
     {
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
         FinestraPrincipale *home = m_program->HomePage;
-        home->ui->CheckNoScadenze->setChecked(true);
-        QVERIFY(!home->TimerScadenze->isActive());
-        home->ui->CheckNoScadenze->setChecked(false);
-        QVERIFY(home->TimerScadenze->isActive());
+        home->ui()->CheckNoScadenze->setChecked(true);
+        QVERIFY(!home->timerScadenze()->isActive());
+        home->ui()->CheckNoScadenze->setChecked(false);
+        QVERIFY(home->timerScadenze()->isActive());
     }
 };
 

@@ -70,7 +70,7 @@ private Q_SLOTS:
         MessageBox::setNextAnswers({MessageBox::Answer::Yes});
         {
             Tempolibrio program(m_dir.path());
-            QVERIFY(!program.DataModule1->TabMovimenti->isOpen());
+            QVERIFY(!program.DataModule1->movimenti()->isOpen());
         }
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         MessageBox::setTestMode(false);

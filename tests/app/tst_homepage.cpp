@@ -64,11 +64,11 @@ class TestHomePage : public QObject
     // VALUES of an INSERT), read into the list.
     void addDeadlines(const QString &rows)
     {
-        QSqlQuery q(m_program->DataModule1->Connessione->database());
+        QSqlQuery q(m_program->DataModule1->connessione()->database());
         QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Rossi')"_s));
         QVERIFY2(q.exec(u"INSERT INTO Movimenti "_s + rows), qPrintable(q.lastError().text()));
-        m_program->DataModule1->TabDestinatari->refresh();
-        m_program->DataModule1->TabMovimenti->refresh();
+        m_program->DataModule1->destinatari()->refresh();
+        m_program->DataModule1->movimenti()->refresh();
     }
 
     void activate(QWidget *window) { m_program->tracker->markActive(window); }
@@ -97,17 +97,17 @@ private Q_SLOTS:
         start();
         FinestraPrincipale *home = m_program->HomePage;
         QVERIFY(MessageBox::takeShown().isEmpty());
-        QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
-        QVERIFY(home->ControllaScade->isOpen());
+        QVERIFY(m_program->DataModule1->movimenti()->isOpen());
+        QVERIFY(home->controllaScade()->isOpen());
         QVERIFY(m_program->Calendario->isHidden());
         QVERIFY(m_program->RicordaScadenze->isHidden());
-        QCOMPARE(home->ui->cxArchivioAperto->text(), u"Archivio"_s);
-        QCOMPARE(home->TimerScadenze->interval(), 1800000);
-        QVERIFY(home->TimerScadenze->isActive());
-        QCOMPARE(home->ui->RitandoSegnaScade->currentText(), u"5 Minuti"_s);
-        QVERIFY(!home->ui->BtnCancellaRicorsivi->isVisibleTo(home));
-        QVERIFY(!home->ui->BtnRicorsivi->isVisibleTo(home));
-        QCOMPARE(home->ui->cxPageControl1->currentIndex(), 0);
+        QCOMPARE(home->ui()->cxArchivioAperto->text(), u"Archivio"_s);
+        QCOMPARE(home->timerScadenze()->interval(), 1800000);
+        QVERIFY(home->timerScadenze()->isActive());
+        QCOMPARE(home->ui()->RitandoSegnaScade->currentText(), u"5 Minuti"_s);
+        QVERIFY(!home->ui()->BtnCancellaRicorsivi->isVisibleTo(home));
+        QVERIFY(!home->ui()->BtnRicorsivi->isVisibleTo(home));
+        QCOMPARE(home->ui()->cxPageControl1->currentIndex(), 0);
     }
 
     void firstActivationRunsItsStepsOnce()
@@ -116,31 +116,31 @@ private Q_SLOTS:
         FinestraPrincipale *home = m_program->HomePage;
         activate(home);
         QVERIFY(home->primaAttivazioneFatta());
-        QCOMPARE(home->ui->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
+        QCOMPARE(home->ui()->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
 
         // A dialog of the main window closing, or the program getting the
         // focus back: the last active window of ours is still the main one.
-        home->ui->cxArchivioAperto->setText(u"segno"_s);
+        home->ui()->cxArchivioAperto->setText(u"segno"_s);
         activate(home);
-        QCOMPARE(home->ui->cxArchivioAperto->text(), u"segno"_s);
+        QCOMPARE(home->ui()->cxArchivioAperto->text(), u"segno"_s);
 
         // Coming back from the calendar window runs the steps again.
         activate(m_program->Calendario);
         activate(home);
-        QCOMPARE(home->ui->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
+        QCOMPARE(home->ui()->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
     }
 
     void theFirstActivationAppliesTheChosenInterval()
     {
         start();
         FinestraPrincipale *home = m_program->HomePage;
-        home->ui->RitandoSegnaScade->setCurrentIndex(4);
+        home->ui()->RitandoSegnaScade->setCurrentIndex(4);
         activate(home);
-        QCOMPARE(home->TimerScadenze->interval(), 3600000);
-        home->ui->RitandoSegnaScade->setCurrentIndex(0);
+        QCOMPARE(home->timerScadenze()->interval(), 3600000);
+        home->ui()->RitandoSegnaScade->setCurrentIndex(0);
         activate(m_program->Calendario);
         activate(home);
-        QCOMPARE(home->TimerScadenze->interval(), 3600000); // only on the first activation
+        QCOMPARE(home->timerScadenze()->interval(), 3600000); // only on the first activation
     }
 
     void theListFollowsTheCalendarWhenTheDayTurns()
@@ -151,16 +151,16 @@ private Q_SLOTS:
         addDeadlines(u"(Data, IDDestinatari, Importo, Saldata) VALUES "
                      "('2026-12-16', 1, 10000, 0), ('2026-12-17', 1, 10000, 0), ('2026-12-18', 1, 10000, 0)"_s);
         activate(home);
-        home->ui->cxCheckScaduti->setChecked(true);
-        QCOMPARE(home->Elenco->model()->shownRows().size(), 1);
+        home->ui()->cxCheckScaduti->setChecked(true);
+        QCOMPARE(home->elenco()->model()->shownRows().size(), 1);
 
         // Nothing changes until the day does.
-        home->CambioGiorno->check();
-        QCOMPARE(home->Elenco->model()->shownRows().size(), 1);
+        home->cambioGiorno()->check();
+        QCOMPARE(home->elenco()->model()->shownRows().size(), 1);
 
         m_clock->moveTo(QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)));
-        home->CambioGiorno->check();
-        QCOMPARE(home->Elenco->model()->shownRows().size(), 2);
+        home->cambioGiorno()->check();
+        QCOMPARE(home->elenco()->model()->shownRows().size(), 2);
     }
 
     void aFirstStartSavesTheDesignValues()
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QDir::setCurrent(m_dir->path());
         auto back = qScopeGuard([&] { QDir::setCurrent(former); });
         start();
-        QCOMPARE(m_program->HomePage->ui->RitandoSegnaScade->currentIndex(), -1);
+        QCOMPARE(m_program->HomePage->ui()->RitandoSegnaScade->currentIndex(), -1);
         m_program->HomePage->salvaImpostazioni();
         QFile saved(m_dir->filePath(u"cxPropertiesStore2"_s));
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -194,27 +194,27 @@ private Q_SLOTS:
         start();
         addDeadlines(u"(Data, IDDestinatari, Importo, Saldata) VALUES "
                      "('2027-01-01', 1, 10000, 1), ('2027-01-02', 1, 10000, 0)"_s);
-        m_program->HomePage->ui->cxCheckChiusi->setChecked(true);
-        m_program->HomePage->ui->RitandoSegnaScade->setCurrentIndex(4);
+        m_program->HomePage->ui()->cxCheckChiusi->setChecked(true);
+        m_program->HomePage->ui()->RitandoSegnaScade->setCurrentIndex(4);
         // The mark, not whatever autostart entry there is, is what comes back.
-        m_program->HomePage->ui->AvvioAutomatico->setChecked(true);
+        m_program->HomePage->ui()->AvvioAutomatico->setChecked(true);
         m_program->HomePage->setWindowState(Qt::WindowMaximized);
-        m_program->HomePage->Elenco->setColumnWidth(u"cxGrid1DBNome"_s, 201);
+        m_program->HomePage->elenco()->setColumnWidth(u"cxGrid1DBNome"_s, 201);
         m_program->HomePage->salvaImpostazioni();
         m_program.reset();
 
         start();
         FinestraPrincipale *home = m_program->HomePage;
-        QVERIFY(home->ui->cxCheckChiusi->isChecked());
-        QVERIFY(home->ui->AvvioAutomatico->isChecked());
+        QVERIFY(home->ui()->cxCheckChiusi->isChecked());
+        QVERIFY(home->ui()->AvvioAutomatico->isChecked());
         QVERIFY(home->windowState() & Qt::WindowMaximized);
-        QCOMPARE(home->Elenco->model()->shownRows().size(), 1);
-        QCOMPARE(home->Elenco->columnWidth(u"cxGrid1DBNome"_s), 201);
-        QCOMPARE(home->ui->RitandoSegnaScade->currentIndex(), 4);
+        QCOMPARE(home->elenco()->model()->shownRows().size(), 1);
+        QCOMPARE(home->elenco()->columnWidth(u"cxGrid1DBNome"_s), 201);
+        QCOMPARE(home->ui()->RitandoSegnaScade->currentIndex(), 4);
         // The interval is applied at the first activation, not by the restore.
-        QCOMPARE(home->TimerScadenze->interval(), 1800000);
+        QCOMPARE(home->timerScadenze()->interval(), 1800000);
         activate(home);
-        QCOMPARE(home->TimerScadenze->interval(), 3600000);
+        QCOMPARE(home->timerScadenze()->interval(), 3600000);
         QVERIFY(MessageBox::takeShown().isEmpty());
     }
 
@@ -233,9 +233,9 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
-        QVERIFY(m_program->HomePage->ui->cxCheckChiusi->isChecked());
-        QCOMPARE(m_program->HomePage->ui->cxComboFiltro->currentIndex(), 0);
-        QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
+        QVERIFY(m_program->HomePage->ui()->cxCheckChiusi->isChecked());
+        QCOMPARE(m_program->HomePage->ui()->cxComboFiltro->currentIndex(), 0);
+        QVERIFY(m_program->DataModule1->movimenti()->isOpen());
     }
 
     void theWindowSizeMustFitTheScreen_data()
@@ -266,14 +266,14 @@ private Q_SLOTS:
         if (expected.isValid()) {
             QVERIFY(shown.isEmpty());
             QCOMPARE(home->size(), expected);
-            QCOMPARE(home->ui->RitandoSegnaScade->currentIndex(), 4);
+            QCOMPARE(home->ui()->RitandoSegnaScade->currentIndex(), 4);
             return;
         }
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
         QVERIFY2(shown[0].text.contains(u"HomePage."_s), qPrintable(shown[0].text));
         QVERIFY(home->width() <= 1026 && home->height() <= 1026);
-        QCOMPARE(home->ui->RitandoSegnaScade->currentIndex(), -1); // after the bad value
+        QCOMPARE(home->ui()->RitandoSegnaScade->currentIndex(), -1); // after the bad value
         // Saved again at the end, the file is whole once more.
         home->salvaImpostazioni();
         m_program.reset();
@@ -288,7 +288,7 @@ private Q_SLOTS:
         auto back = qScopeGuard([] { qunsetenv("XDG_CONFIG_HOME"); });
         const QString entry = config.filePath(u"autostart/Tempolibrio-Corvane.desktop"_s);
         start();
-        QAction *avvio = m_program->HomePage->ui->AvvioAutomatico;
+        QAction *avvio = m_program->HomePage->ui()->AvvioAutomatico;
         const auto succeeded = [] {
             const auto shown = MessageBox::takeShown();
             return shown.size() == 1 && shown[0].text == u"Operazione eseguita con successo."_s;
@@ -336,7 +336,7 @@ private Q_SLOTS:
         const QString chm = m_dir->filePath(u"HelpTempolibrio.chm"_s);
 
         // Neither there: the user is told where it was looked for.
-        home->ui->HelpOnLine1->trigger();
+        home->ui()->HelpOnLine1->trigger();
         QVERIFY(opened.isEmpty());
         auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
@@ -346,16 +346,16 @@ private Q_SLOTS:
 
         QVERIFY(QDir(m_dir->path()).mkpath(u"help"_s));
         QFile(html).open(QIODevice::WriteOnly);
-        home->ui->HelpOnLine1->trigger();
+        home->ui()->HelpOnLine1->trigger();
         QFile(chm).open(QIODevice::WriteOnly);
-        home->ui->HelpOnLine1->trigger();
+        home->ui()->HelpOnLine1->trigger();
         QCOMPARE(opened, (QStringList{html, chm}));
-        QCOMPARE(home->ui->HelpOnLine1->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(home->ui()->HelpOnLine1->shortcut(), QKeySequence(Qt::Key_F1));
         QVERIFY(MessageBox::takeShown().isEmpty());
 
         // There, but nothing on the desktop opens it.
         opens = false;
-        home->ui->HelpOnLine1->trigger();
+        home->ui()->HelpOnLine1->trigger();
         shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, u"Impossibile aprire la guida «%1»: il sistema non ha un programma con cui aprirla."_s
@@ -378,7 +378,7 @@ private Q_SLOTS:
             QCOMPARE(box->size(), QSize(353, 241));
             box->findChild<QPushButton *>(u"cxButton1"_s)->click();
         });
-        m_program->HomePage->ui->Informazioesulprogramma1->trigger();
+        m_program->HomePage->ui()->Informazioesulprogramma1->trigger();
         QVERIFY(modal);
         QCOMPARE(title, u"Informazioni sul programma"_s);
         QCOMPARE(heading, u"Tempolibrio Corvane"_s);
@@ -408,7 +408,7 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().kind, MessageBox::Kind::Error);
         QVERIFY(shown.first().text.contains(archive));
-        QVERIFY(!m_program->DataModule1->TabMovimenti->isOpen());
+        QVERIFY(!m_program->DataModule1->movimenti()->isOpen());
         QVERIFY(!QFile::exists(m_dir->filePath(u"Archivio.mdb"_s)));
 
         // Told once: neither the activations nor the periodic check repeat
@@ -421,7 +421,7 @@ private Q_SLOTS:
         home->intervalloTrascorso();
         QVERIFY(MessageBox::takeShown().isEmpty());
         QVERIFY(!home->primaAttivazioneFatta());
-        QVERIFY(home->TimerScadenze->isActive());
+        QVERIFY(home->timerScadenze()->isActive());
         QVERIFY(m_program->RicordaScadenze->isHidden());
 
         // Once the user picks an archive, the next activation runs the first check.
@@ -436,8 +436,8 @@ private Q_SLOTS:
         FileDialog::setNextFileName(chosen);
         home->apriArchivio();
         FileDialog::setTestMode(false);
-        QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
-        QCOMPARE(home->ui->cxArchivioAperto->text(), chosen);
+        QVERIFY(m_program->DataModule1->movimenti()->isOpen());
+        QCOMPARE(home->ui()->cxArchivioAperto->text(), chosen);
         activate(m_program->Calendario);
         activate(home);
         QVERIFY(home->primaAttivazioneFatta());
@@ -466,14 +466,14 @@ private Q_SLOTS:
         FinestraPrincipale *home = m_program->HomePage;
         TextInput::setTestMode(true);
         TextInput::setNextAnswers({asClerk, u"riservata"_s});
-        home->ui->ApriArchivioServer->trigger();
+        home->ui()->ApriArchivioServer->trigger();
         const QStringList asked = TextInput::takeAsked();
         TextInput::setTestMode(false);
         QVERIFY2(MessageBox::takeShown().isEmpty(), "no error");
         QCOMPARE(asked.size(), 2); // the address, then the password once for both connections
         QVERIFY(asked.last().contains(asClerk));
-        QCOMPARE(home->ui->cxArchivioAperto->text(), asClerk);
-        QVERIFY(m_program->DataModule1->TabMovimenti->isOpen());
+        QCOMPARE(home->ui()->cxArchivioAperto->text(), asClerk);
+        QVERIFY(m_program->DataModule1->movimenti()->isOpen());
         QFile config(m_dir->filePath(u"Configura.txt"_s));
         QVERIFY(config.open(QIODevice::ReadOnly));
         const QByteArray written = config.readAll();
@@ -485,7 +485,7 @@ private Q_SLOTS:
     {
         start();
         addDeadlines(u"(Data, IDDestinatari, Importo) VALUES ('2026-12-16', 1, 100000)"_s);
-        m_program->HomePage->ui->CheckNoScadenze->setChecked(true); // the first check runs anyway
+        m_program->HomePage->ui()->CheckNoScadenze->setChecked(true); // the first check runs anyway
         activate(m_program->HomePage);
         QVERIFY(m_program->RicordaScadenze->isVisible());
     }
@@ -498,9 +498,9 @@ private Q_SLOTS:
         addDeadlines(u"(Data, IDDestinatari, Importo, Ricorsivo) VALUES "
                      "('2027-01-01', 1, 10000, NULL), ('2027-01-02', 1, 10000, 1), ('2027-01-03', 1, 10000, 0)"_s);
         for (const auto &[key, series] : {std::pair{1, false}, {2, true}, {3, false}, {2, true}}) {
-            data->TabMovimenti->locate(u"TrRowId"_s, key);
-            QCOMPARE(home->ui->BtnRicorsivi->isVisibleTo(home), series);
-            QCOMPARE(home->ui->BtnCancellaRicorsivi->isVisibleTo(home), series);
+            data->movimenti()->locate(u"TrRowId"_s, key);
+            QCOMPARE(home->ui()->BtnRicorsivi->isVisibleTo(home), series);
+            QCOMPARE(home->ui()->BtnCancellaRicorsivi->isVisibleTo(home), series);
         }
     }
 
@@ -522,13 +522,13 @@ private Q_SLOTS:
         ModuloDati *data = m_program->DataModule1;
         addDeadlines(u"(Data, IDDestinatari, Importo, Ricorsivo, TrGrpRow, NumeroScadenze, NumScadenze) "
                      "VALUES ('2027-01-01', 1, 10000, 1, 1, '1', 1)"_s);
-        home->ui->CheckNoScadenze->setChecked(suppressed);
-        home->ui->CheckNoScadenze->setChecked(!suppressed);
-        home->ui->CheckNoScadenze->setChecked(suppressed);
+        home->ui()->CheckNoScadenze->setChecked(suppressed);
+        home->ui()->CheckNoScadenze->setChecked(!suppressed);
+        home->ui()->CheckNoScadenze->setChecked(suppressed);
         bool heldWhileOpen = false;
         QTimer::singleShot(0, this, [&] {
             QWidget *dialog = QApplication::activeModalWidget();
-            heldWhileOpen = dialog && !home->TimerScadenze->isActive();
+            heldWhileOpen = dialog && !home->timerScadenze()->isActive();
             if (auto *d = qobject_cast<QDialog *>(dialog))
                 d->reject();
         });
@@ -543,9 +543,9 @@ private Q_SLOTS:
         else
             home->mostraAnagrafica();
         QVERIFY(heldWhileOpen);
-        QCOMPARE(home->TimerScadenze->isActive(), !suppressed);
-        QCOMPARE(data->TabMovimenti->state(), DataSet::State::Browse);
-        QCOMPARE(data->TabMovimenti->recordCount(), 1);
+        QCOMPARE(home->timerScadenze()->isActive(), !suppressed);
+        QCOMPARE(data->movimenti()->state(), DataSet::State::Browse);
+        QCOMPARE(data->movimenti()->recordCount(), 1);
     }
 
     void aDoubleClickOnAnEmptyListOpensNothing()
@@ -586,7 +586,7 @@ private Q_SLOTS:
         addDeadlines(u"(Data, IDDestinatari, Importo) VALUES "
                      "('2027-01-01', 1, 10000), ('2027-02-01', 1, 20000)"_s);
         activate(home);
-        const int listed = home->Elenco->model()->rowCount();
+        const int listed = home->elenco()->model()->rowCount();
         QVERIFY(listed > 0);
         const QString config = m_dir->filePath(u"Configura.txt"_s);
         QFile before(config);
@@ -605,7 +605,7 @@ private Q_SLOTS:
             Schema::createArchive(c);
         }
         if (!timerRunning)
-            home->ui->CheckNoScadenze->click();
+            home->ui()->CheckNoScadenze->click();
         FileDialog::setTestMode(true);
         FileDialog::setNextFileName(choice == u"cancel" ? QString() : other);
         if (choice == u"foreign")
@@ -613,25 +613,25 @@ private Q_SLOTS:
         else
             home->apriArchivio();
         FileDialog::setTestMode(false);
-        QCOMPARE(home->TimerScadenze->isActive(), timerRunning);
+        QCOMPARE(home->timerScadenze()->isActive(), timerRunning);
         QFile after(config);
         QVERIFY(after.open(QIODevice::ReadOnly));
         const QByteArray nowConfig = after.readAll();
-        QVERIFY(data->TabMovimenti->isOpen());
-        QVERIFY(home->ControllaScade->isOpen());
+        QVERIFY(data->movimenti()->isOpen());
+        QVERIFY(home->controllaScade()->isOpen());
         if (choice == u"archive") {
             QVERIFY(nowConfig.contains(other.toUtf8()));
-            QCOMPARE(home->ui->cxArchivioAperto->text(), other);
-            QCOMPARE(home->Elenco->model()->rowCount(), 0);
+            QCOMPARE(home->ui()->cxArchivioAperto->text(), other);
+            QCOMPARE(home->elenco()->model()->rowCount(), 0);
         } else {
             // A refused file leaves the archive in use, and its list, as they were.
             QCOMPARE(nowConfig, formerConfig);
-            QCOMPARE(home->ui->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
-            QCOMPARE(data->Connessione->dataSource(), m_dir->filePath(u"Archivio.mdb"_s));
-            QCOMPARE(home->Elenco->model()->rowCount(), listed);
+            QCOMPARE(home->ui()->cxArchivioAperto->text(), m_dir->filePath(u"Archivio.mdb"_s));
+            QCOMPARE(data->connessione()->dataSource(), m_dir->filePath(u"Archivio.mdb"_s));
+            QCOMPARE(home->elenco()->model()->rowCount(), listed);
             activate(m_program->Calendario);
             activate(home);
-            QCOMPARE(home->Elenco->model()->rowCount(), listed);
+            QCOMPARE(home->elenco()->model()->rowCount(), listed);
         }
     }
 
@@ -643,10 +643,10 @@ private Q_SLOTS:
         home->riduciAIcona();
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             QVERIFY(home->isHidden());
-            QVERIFY(home->IconaTray->isVisible());
+            QVERIFY(home->iconaTray()->isVisible());
             home->clicIconaTray();
             QVERIFY(home->isVisible());
-            QVERIFY(!home->IconaTray->isVisible());
+            QVERIFY(!home->iconaTray()->isVisible());
         } else {
             QVERIFY(home->isVisible());
             QVERIFY(home->isMinimized());
@@ -679,7 +679,7 @@ private Q_SLOTS:
 
         FileDialog::setTestMode(true);
         FileDialog::setNextFileName(m_dir->filePath(u"Elenco.txt"_s));
-        QTest::mouseClick(home->ui->BitBtn10, Qt::LeftButton);
+        QTest::mouseClick(home->ui()->BitBtn10, Qt::LeftButton);
         QVERIFY(MessageBox::takeShown().isEmpty());
         const QString xls = m_dir->filePath(u"Elenco.xls"_s);
         QCOMPARE(opened, QStringList{xls});
@@ -694,9 +694,9 @@ private Q_SLOTS:
 
         // Cancelled: nothing written, nothing opened; a folder that is not there: the error box.
         opened.clear();
-        QTest::mouseClick(home->ui->BitBtn10, Qt::LeftButton);
+        QTest::mouseClick(home->ui()->BitBtn10, Qt::LeftButton);
         FileDialog::setNextFileName(m_dir->filePath(u"manca/Elenco.xls"_s));
-        QTest::mouseClick(home->ui->BitBtn10, Qt::LeftButton);
+        QTest::mouseClick(home->ui()->BitBtn10, Qt::LeftButton);
         QVERIFY(opened.isEmpty());
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
@@ -719,12 +719,12 @@ private Q_SLOTS:
             q.addBindValue(units);
             QVERIFY(q.exec());
         };
-        DataGridModel *list = home->Elenco->model();
+        DataGridModel *list = home->elenco()->model();
         const int amount = list->columnIndex(u"cxGrid1DBImiporto"_s);
         const auto shown = [&] { return list->rawValue(list->firstShownRow(), amount).value<Currency>().units(); };
 
         changeAmount(-250000);
-        home->AggiornaElenco->trigger();
+        home->aggiornaElenco()->trigger();
         QCOMPARE(shown(), qint64(-250000));
 
         changeAmount(-370000);
@@ -736,7 +736,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { DefaultApplication::setOpener({}); FileDialog::setTestMode(false); });
         FileDialog::setTestMode(true);
         FileDialog::setNextFileName(m_dir->filePath(u"Elenco.xls"_s));
-        QTest::mouseClick(home->ui->BitBtn10, Qt::LeftButton);
+        QTest::mouseClick(home->ui()->BitBtn10, Qt::LeftButton);
         QCOMPARE(shown(), qint64(-370000));
         QString missing;
         const QJsonArray sheets = XlsReaders::readWithXlrd(m_dir->filePath(u"Elenco.xls"_s), &missing);
@@ -765,7 +765,7 @@ private Q_SLOTS:
             ReportPreview::setTestHandler({});
         });
 
-        QTest::mouseClick(home->ui->BitBtn11, Qt::LeftButton);
+        QTest::mouseClick(home->ui()->BitBtn11, Qt::LeftButton);
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
@@ -773,10 +773,10 @@ private Q_SLOTS:
         QCOMPARE(previews, 0);
 
         QVERIFY(QFile::copy(QStringLiteral(TEMPOLIBRIO_RESOURCES "/ScadenzeData.fr3"), m_dir->filePath(u"ScadenzeData.fr3"_s)));
-        QTest::mouseClick(home->ui->BitBtn11, Qt::LeftButton);
+        QTest::mouseClick(home->ui()->BitBtn11, Qt::LeftButton);
         QVERIFY(MessageBox::takeShown().isEmpty());
         QCOMPARE(previews, 1);
-        QVERIFY(!m_program->DataModule1->TabMovimenti->isFiltered());
+        QVERIFY(!m_program->DataModule1->movimenti()->isFiltered());
     }
 };
 

@@ -3,7 +3,7 @@
 #include "components/Errors.h"
 #include "components/app/ActivationTracker.h"
 #include "components/appointments/SchedulerModel.h"
-#include "components/calendar/MonthCalendar.h"
+#include "components/monthcalendar/MonthCalendar.h"
 #include "components/dialogs/FileDialog.h"
 #include "components/dialogs/MessageBox.h"
 #include "components/scheduler/AppointmentDialog.h"
@@ -87,7 +87,7 @@ class TestCalendario : public QObject
     // The rows of Events as "caption|start|finish|resource".
     QStringList storedEvents() const
     {
-        QSqlQuery q(m_archive->data->Connessione->database());
+        QSqlQuery q(m_archive->data->connessione()->database());
         if (!q.exec(u"SELECT Caption, Start, Finish, ResourceID FROM Events ORDER BY ID"_s))
             return {q.lastError().text()};
         QStringList rows;
@@ -107,7 +107,7 @@ class TestCalendario : public QObject
     // Runs a statement on the archive and reads it in, as a refresh would.
     void writeEvents(const QString &statement)
     {
-        QSqlQuery q(m_archive->data->Connessione->database());
+        QSqlQuery q(m_archive->data->connessione()->database());
         QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
         menuItem(u"Refresh dati"_s)->trigger();
     }
@@ -115,7 +115,7 @@ class TestCalendario : public QObject
     // The rows of Events as "type|parent|index|start".
     QStringList storedRows() const
     {
-        QSqlQuery q(m_archive->data->Connessione->database());
+        QSqlQuery q(m_archive->data->connessione()->database());
         if (!q.exec(u"SELECT Type, ParentID, RecurrenceIndex, Start FROM Events ORDER BY ID"_s))
             return {q.lastError().text()};
         QStringList rows;
@@ -148,7 +148,7 @@ class TestCalendario : public QObject
     {
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"altraCopia"_s);
-            other.setDatabaseName(m_archive->data->Connessione->database().databaseName());
+            other.setDatabaseName(m_archive->data->connessione()->database().databaseName());
             QVERIFY(other.open());
             QSqlQuery q(other);
             QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
@@ -167,7 +167,7 @@ class TestCalendario : public QObject
 
     void tick() { QVERIFY(QMetaObject::invokeMethod(m_window->AggiornamentoPeriodico, "timeout")); }
 
-    ReminderWindow *reminders() const { return m_window->finestraPromemoria(); }
+    ReminderWindow *reminders() const { return m_window->promemoriaAppuntamenti(); }
 
     void clickReminderButton(const char *name)
     {
@@ -360,7 +360,7 @@ private Q_SLOTS:
         QTRY_COMPARE(storedEvents().size(), 2);
         QCOMPARE(storedEvents().at(1), u"Palestra|2026-12-16T14:00:00|2026-12-16T14:30:00|"_s);
         QVERIFY(!view()->inlineEditor());
-        QSqlQuery palestra(m_archive->data->Connessione->database());
+        QSqlQuery palestra(m_archive->data->connessione()->database());
         QVERIFY(palestra.exec(u"SELECT ID FROM Events WHERE Caption = 'Palestra'"_s) && palestra.next());
         view()->deleteAppointment(palestra.value(0).toLongLong());
         QCOMPARE(storedEvents().size(), 1);
@@ -389,7 +389,7 @@ private Q_SLOTS:
     // when dragged, keeping its length.
     void dragSnapsToTheGrid()
     {
-        QSqlQuery q(m_archive->data->Connessione->database());
+        QSqlQuery q(m_archive->data->connessione()->database());
         QVERIFY(q.exec(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "
                        "(0, '2026-12-16T10:10:00', '2026-12-16T10:50:00', 0, 'Storto', 2, 0)"_s));
         menuItem(u"Refresh dati"_s)->trigger();
@@ -431,7 +431,7 @@ private Q_SLOTS:
         };
         trigger(u"Mostra come.."_s, u"&Fuori ufficio"_s);
         trigger(u"&Label"_s, u"Compleanno"_s);
-        QSqlQuery q(m_archive->data->Connessione->database());
+        QSqlQuery q(m_archive->data->connessione()->database());
         QVERIFY(q.exec(u"SELECT State, LabelColor, Type, Options FROM Events"_s) && q.next());
         QCOMPARE(q.value(0).toInt(), 3);
         QCOMPARE(q.value(1).toInt(), 8);
@@ -443,7 +443,7 @@ private Q_SLOTS:
     // resource shows in every column.
     void resourcesSplitTheDay()
     {
-        QSqlQuery q(m_archive->data->Connessione->database());
+        QSqlQuery q(m_archive->data->connessione()->database());
         QVERIFY(q.exec(u"INSERT INTO Nominativi (Nome) VALUES ('Furgone'), ('Camion')"_s));
         QVERIFY(q.exec(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "
                        "(0, '2026-12-16T09:00:00', '2026-12-16T10:00:00', 0, 'Per tutti', 2, 0)"_s));
@@ -574,13 +574,13 @@ private Q_SLOTS:
             QSignalSpy reloads(window.modello(), &QAbstractItemModel::modelReset);
             data.apriAllAvvio();
             QCOMPARE(reloads.count(), shown ? 1 : 0);
-            QVERIFY(window.finestraPromemoria()->isVisible());
-            QCOMPARE(window.finestraPromemoria()->reminders().size(), 1);
+            QVERIFY(window.promemoriaAppuntamenti()->isVisible());
+            QCOMPARE(window.promemoriaAppuntamenti()->reminders().size(), 1);
             window.show();
             QCOMPARE(reloads.count(), 1);
             QCOMPARE(window.modello()->appointments().size(), 1);
             // Switching to the same archive again: once more, once.
-            data.ApriArchivio(data.archivioInUso());
+            data.apriArchivio(data.archivioInUso());
             QCOMPARE(reloads.count(), 2);
             QCOMPARE(window.modello()->appointments().size(), 1);
         }
@@ -769,7 +769,7 @@ private Q_SLOTS:
     void unreadableRuleShowsOnce()
     {
         QFETCH(QString, rule);
-        QSqlQuery q(m_archive->data->Connessione->database());
+        QSqlQuery q(m_archive->data->connessione()->database());
         q.prepare(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor, RecurrenceInfo) "
                   "VALUES (1, '2026-12-16T11:00:00', '2026-12-16T12:00:00', 0, 'Strano', 2, 0, :rule)"_s);
         q.bindValue(u":rule"_s, rule);
@@ -799,7 +799,7 @@ private Q_SLOTS:
         reminders()->selectReminders({0});
         clickReminderButton("buttonDismiss");
         QVERIFY(!reminders()->isVisible());
-        QSqlQuery q(m_archive->data->Connessione->database());
+        QSqlQuery q(m_archive->data->connessione()->database());
         QVERIFY(q.exec(u"SELECT Options FROM Events"_s) && q.next());
         QCOMPARE(q.value(0).toInt() & 4, 0);
         m_archive->clock.moveTo(at(Today, 10, 1));
@@ -818,7 +818,7 @@ private Q_SLOTS:
         QVERIFY(reminders()->isVisible());
         reminders()->selectReminders({0});
         clickReminderButton("buttonSnooze");
-        QSqlQuery q(m_archive->data->Connessione->database());
+        QSqlQuery q(m_archive->data->connessione()->database());
         QVERIFY(q.exec(u"SELECT ReminderDate FROM Events"_s) && q.next());
         QCOMPARE(q.value(0).toDateTime(), at(Today, 10, ReminderWindow::DefaultSnoozeMinutes));
 
@@ -882,7 +882,7 @@ private Q_SLOTS:
     // A refresh that fails is told in the error box and the timer goes on.
     void failingRefreshIsReported()
     {
-        QSqlQuery q(m_archive->data->Connessione->database());
+        QSqlQuery q(m_archive->data->connessione()->database());
         QVERIFY(q.exec(u"DROP TABLE Events"_s));
         menuItem(u"Refresh dati"_s)->trigger();
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();

@@ -1,6 +1,6 @@
 #include "PinnedClock.h"
 #include "components/Clock.h"
-#include "components/calendar/MonthCalendar.h"
+#include "components/monthcalendar/MonthCalendar.h"
 
 #include <QMouseEvent>
 #include <QPushButton>

@@ -49,7 +49,7 @@ class TestFormNominativi : public QObject
     qint64 bianchi = 0;
     qint64 verdi = 0;
 
-    TableCursor *destinatari() const { return f->data->TabDestinatari; }
+    TableCursor *destinatari() const { return f->data->destinatari(); }
     DataGridView *grid() const { return dialog->Griglia; }
     QTreeView *tree() const { return grid()->treeView(); }
     DataGridModel *model() const { return grid()->model(); }
@@ -115,7 +115,7 @@ class TestFormNominativi : public QObject
     QStringList namesInArchive()
     {
         QStringList names;
-        QSqlQuery q(f->data->Connessione->database());
+        QSqlQuery q(f->data->connessione()->database());
         q.exec(u"SELECT Nome FROM Destinatari ORDER BY IDDestinatari"_s);
         while (q.next())
             names << q.value(0).toString();
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(line->text(), kept);
         close(Closing::Chiudi);
         QVERIFY(!dialog->isVisible());
-        QSqlQuery q(f->data->Connessione->database());
+        QSqlQuery q(f->data->connessione()->database());
         QVERIFY(q.exec(u"SELECT %1 FROM Destinatari WHERE IDDestinatari = %2"_s.arg(field).arg(verdi)) && q.next());
         QCOMPARE(q.value(0).toString(), kept);
     }
@@ -221,7 +221,7 @@ private Q_SLOTS:
             QTest::keyClick(editor(), text == typed.last() ? Qt::Key_Return : Qt::Key_Tab);
         }
         QCOMPARE(destinatari()->state(), DataSet::State::Browse);
-        QSqlQuery q(f->data->Connessione->database());
+        QSqlQuery q(f->data->connessione()->database());
         QVERIFY(q.exec(u"SELECT Nome, Indirizzo, Localita, Provincia, CAP FROM Destinatari WHERE Nome = 'Abate Carlo'"_s));
         QVERIFY(q.next());
         for (int i = 0; i < typed.size(); ++i)
@@ -235,7 +235,7 @@ private Q_SLOTS:
     {
         const qint64 deadline = f->addDeadline(QDate(2026, 5, 4), rossi, 1000000);
         DataGridView deadlines;
-        deadlines.setDataSet(f->data->TabMovimenti);
+        deadlines.setDataSet(f->data->movimenti());
         deadlines.addColumn(GridColumn::lookup(u"Destinatario"_s, IDDestinatari, u"Destinatario"_s,
                                                destinatari(), IDDestinatari, Nome));
         deadlines.setEditing(true);
@@ -252,7 +252,7 @@ private Q_SLOTS:
         line->setText(u"Rossi Mario Srl"_s);
         grid()->postRecord();
         QCOMPARE(shownName(), u"Rossi Mario Srl"_s);
-        QCOMPARE(f->data->TabMovimenti->asText(NomeDestinatario), u"Rossi Mario Srl"_s);
+        QCOMPARE(f->data->movimenti()->asText(NomeDestinatario), u"Rossi Mario Srl"_s);
 
         grid()->insertRecord();
         QTest::keyClicks(editor(), u"Neri Paolo"_s);
@@ -261,7 +261,7 @@ private Q_SLOTS:
         close(Closing::Chiudi);
 
         // Offered in the choice list of the deadline's counterparty, and shown once chosen.
-        QVERIFY(f->data->TabMovimenti->locate(TrRowId, deadline));
+        QVERIFY(f->data->movimenti()->locate(TrRowId, deadline));
         deadlines.treeView()->setCurrentIndex(deadlines.model()->index(0, 0));
         deadlines.treeView()->edit(deadlines.model()->index(0, 0));
         auto *choices = qobject_cast<QComboBox *>(
@@ -270,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(choices->findText(u"Neri Paolo"_s) >= 0);
         choices->setCurrentIndex(choices->findText(u"Neri Paolo"_s));
         deadlines.postRecord();
-        QCOMPARE(f->data->TabMovimenti->asInteger(IDDestinatari), neri);
+        QCOMPARE(f->data->movimenti()->asInteger(IDDestinatari), neri);
         QCOMPARE(shownName(), u"Neri Paolo"_s);
     }
 
@@ -359,7 +359,7 @@ private Q_SLOTS:
                 throw SilentAbort();
             });
         } else {
-            QSqlQuery q(f->data->Connessione->database());
+            QSqlQuery q(f->data->connessione()->database());
             QVERIFY(q.exec(u"DELETE FROM Destinatari WHERE IDDestinatari = %1"_s.arg(rossi)));
         }
         showDialog();
@@ -407,7 +407,7 @@ private Q_SLOTS:
         QFETCH(QString, pending);
         QFETCH(Answer, answer);
         QFETCH(QString, refusal);
-        TableCursor *movimenti = f->data->TabMovimenti;
+        TableCursor *movimenti = f->data->movimenti();
         for (int i = 0; i < saved; ++i)
             f->addDeadline(QDate(2026, 5, 4).addMonths(i), rossi, -500000);
         const qint64 other = f->addDeadline(QDate(2026, 7, 1), bianchi, 200000);

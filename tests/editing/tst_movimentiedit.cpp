@@ -55,9 +55,9 @@ class TestMovimentiEdit : public QObject
     qint64 bianchi = 0;
     OwnServer m_server; // for the cases that stop the server under the dialog
 
-    Connection &db() { return *f->data->Connessione; }
-    TableCursor *movimenti() { return f->data->TabMovimenti; }
-    TableCursor *acconti() { return f->data->TabAcconti; }
+    Connection &db() { return *f->data->connessione(); }
+    TableCursor *movimenti() { return f->data->movimenti(); }
+    TableCursor *acconti() { return f->data->acconti(); }
 
     DialogoScadenza *apri(ModalitaScadenza modalita,
                             const std::function<void(DialogoScadenza &)> &prima = {})
@@ -528,10 +528,10 @@ private Q_SLOTS:
         lascia();
 
         ArchiveFixture altroPc(PinnedClock::standard(), address);
-        QVERIFY(altroPc.data->TabMovimenti->locate(TrRowId, id));
-        altroPc.data->TabMovimenti->edit();
-        altroPc.data->TabMovimenti->setValue(Importo, QVariant::fromValue(Currency::fromUnits(-20000000)));
-        altroPc.data->TabMovimenti->post();
+        QVERIFY(altroPc.data->movimenti()->locate(TrRowId, id));
+        altroPc.data->movimenti()->edit();
+        altroPc.data->movimenti()->setValue(Importo, QVariant::fromValue(Currency::fromUnits(-20000000)));
+        altroPc.data->movimenti()->post();
         MessageBox::takeShown();
 
         c<QPushButton>("BitBtn2")->click();
@@ -811,7 +811,7 @@ private Q_SLOTS:
         }
         const qint64 id = f->addDeadline(QDate(2026, 12, 20), rossi, -3000000);
         ArchiveFixture altroPc(PinnedClock::standard(), archivio);
-        QVERIFY(altroPc.data->TabMovimenti->locate(TrRowId, id));
+        QVERIFY(altroPc.data->movimenti()->locate(TrRowId, id));
         apri(ModalitaScadenza::Modifica);
         DialogoScadenza altroDialogo(altroPc.data.get());
         altroDialogo.modalita = ModalitaScadenza::Modifica;

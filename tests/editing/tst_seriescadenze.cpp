@@ -25,7 +25,7 @@ class TestSerieScadenze : public QObject
     // the series identifier.
     qint64 creaSerie(const QDate &prima, qint64 cadenza, int quante, bool fineMese)
     {
-        TableCursor *t = f->data->TabMovimenti;
+        TableCursor *t = f->data->movimenti();
         t->append();
         t->setValue(TipoScadenza, 1);
         t->setValue(Data, prima);
@@ -83,8 +83,8 @@ private Q_SLOTS:
         QFETCH(QString, numero);
         QFETCH(QDate, data);
 
-        TableCursor *t = f->data->TabMovimenti;
-        Connection &db = *f->data->Connessione;
+        TableCursor *t = f->data->movimenti();
+        Connection &db = *f->data->connessione();
         const qint64 serie = creaSerie(prima, cadenza, quante, fineMese);
         QStringList generate;
         const QString dateGenerate = u"SELECT Data FROM Movimenti WHERE TrGrpRow = ? ORDER BY TrRowId"_s;
@@ -123,10 +123,10 @@ private Q_SLOTS:
 
     void aSeriesStopsAt999()
     {
-        TableCursor *t = f->data->TabMovimenti;
+        TableCursor *t = f->data->movimenti();
         const qint64 serie = creaSerie(QDate(2027, 1, 1), 1, 999, false);
         const QString quante = u"SELECT count(*) FROM Movimenti WHERE TrGrpRow = ?"_s;
-        QCOMPARE(valoreSql(*f->data->Connessione, quante, {serie}).toLongLong(), 999);
+        QCOMPARE(valoreSql(*f->data->connessione(), quante, {serie}).toLongLong(), 999);
         QVERIFY(t->locate(TrRowId, serie));
         SerieScadenze aggiunta(f->data.get());
         aggiunta.AggiungiRicorsivo();

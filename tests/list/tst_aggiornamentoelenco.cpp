@@ -45,7 +45,7 @@ class TestAggiornamentoElenco : public QObject
 
     qint64 keyAt(const QModelIndex &index)
     {
-        TableCursor *t = here->data->TabMovimenti;
+        TableCursor *t = here->data->movimenti();
         return t->valueAt(model()->dataSetRow(index), t->fieldIndex(TrRowId)).toLongLong();
     }
 
@@ -61,10 +61,10 @@ private Q_SLOTS:
         here = std::make_unique<ArchiveFixture>(PinnedClock::standard(), archive);
         m_counterparty = here->addCounterparty(u"Rossi"_s);
         m_deadlines.clear();
-        here->data->Connessione->beginTransaction();
+        here->data->connessione()->beginTransaction();
         for (int n = 0; n < Rows; ++n)
             m_deadlines << here->addDeadline(QDate(2027, 1, 1).addDays(n), m_counterparty, (n + 1) * 10000);
-        here->data->Connessione->commit();
+        here->data->connessione()->commit();
         there = std::make_unique<ArchiveFixture>(PinnedClock::standard(), here->data->archivioInUso());
         grid = std::make_unique<DataGridView>();
         ElencoScadenze::configura(grid.get(), here->data.get());
@@ -88,7 +88,7 @@ private Q_SLOTS:
     void changesElsewhereShowKeepingCurrentRowSelectionAndScroll()
     {
         QTreeView *tree = grid->treeView();
-        QVERIFY(here->data->TabMovimenti->locate(TrRowId, m_deadlines[60]));
+        QVERIFY(here->data->movimenti()->locate(TrRowId, m_deadlines[60]));
         tree->scrollTo(model()->indexOfDataSetRow(here->rowOfDeadline(m_deadlines[50])), QAbstractItemView::PositionAtTop);
         const qint64 topBefore = keyAt(tree->indexAt(QPoint(0, 0)));
         QCOMPARE(topBefore, m_deadlines[50]);
@@ -97,8 +97,8 @@ private Q_SLOTS:
         // Two rows that sort above the view, one gone above it.
         there->addDeadline(QDate(2026, 12, 20), m_counterparty, 70000);
         there->addDeadline(QDate(2026, 12, 21), m_counterparty, 80000);
-        QVERIFY(there->data->TabMovimenti->locate(TrRowId, m_deadlines[3]));
-        there->data->TabMovimenti->deleteRecord();
+        QVERIFY(there->data->movimenti()->locate(TrRowId, m_deadlines[3]));
+        there->data->movimenti()->deleteRecord();
 
         const QSignalSpy resets(model(), &QAbstractItemModel::modelReset);
         follow->controlla();
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(model()->shownRecordCount(), Rows + 1);
         QCOMPARE(amountShown(m_deadlines[60]), qint64(4321000));
         QCOMPARE(here->rowOfDeadline(m_deadlines[3]), -1);
-        QCOMPARE(here->data->TabMovimenti->asInteger(TrRowId), m_deadlines[60]);
+        QCOMPARE(here->data->movimenti()->asInteger(TrRowId), m_deadlines[60]);
         QCOMPARE(keyAt(tree->currentIndex()), m_deadlines[60]);
         const QModelIndexList selected = tree->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
@@ -139,7 +139,7 @@ private Q_SLOTS:
         grid->postRecord();
         QTRY_COMPARE_WITH_TIMEOUT(amountShown(m_deadlines[7]), qint64(999900), 5000);
         QVERIFY(!follow->inAttesa());
-        TableCursor *t = here->data->TabMovimenti;
+        TableCursor *t = here->data->movimenti();
         QCOMPARE(t->valueAt(here->rowOfDeadline(m_deadlines[1]), t->fieldIndex(Descrizione)).toString(), u"Affitto di gennaio"_s);
     }
 

@@ -23,7 +23,7 @@ class TestCancellaScadenze : public QObject
     QList<QDate> remainingDates()
     {
         QList<QDate> dates;
-        QSqlQuery q(f->data->Connessione->database());
+        QSqlQuery q(f->data->connessione()->database());
         q.exec(u"SELECT Data FROM Movimenti ORDER BY Data"_s);
         while (q.next())
             dates << QDate::fromString(q.value(0).toString(), Qt::ISODate);
@@ -32,7 +32,7 @@ class TestCancellaScadenze : public QObject
 
     int partialPayments()
     {
-        QSqlQuery q(f->data->Connessione->database());
+        QSqlQuery q(f->data->connessione()->database());
         q.exec(u"SELECT count(*) FROM Acconti"_s);
         q.next();
         return q.value(0).toInt();
@@ -125,7 +125,7 @@ private Q_SLOTS:
         for (const QDate &d : {QDate(2026, 2, 27), QDate(2026, 2, 28), QDate(2026, 3, 1), QDate(2027, 2, 28)})
             f->addDeadline(d, who, 10000);
         f->addPartialPayment(500); // on the deadline added last, which stays
-        f->data->TabMovimenti->locate(Data, QDate(2026, 2, 28));
+        f->data->movimenti()->locate(Data, QDate(2026, 2, 28));
         f->addPartialPayment(700);
 
         DialogoCancellaScadenze dialog(f->data.get());

@@ -21,13 +21,13 @@ class TestComandiScadenze : public QObject
 
     std::unique_ptr<ArchiveFixture> f;
 
-    int count(const QString &sql) { return valoreSql(*f->data->Connessione, sql).toInt(); }
+    int count(const QString &sql) { return valoreSql(*f->data->connessione(), sql).toInt(); }
 
     // A series of `n` instalments made by hand, as the dialog leaves it.
     qint64 addSeries(qint64 who, int n)
     {
         qint64 first = 0;
-        TableCursor *t = f->data->TabMovimenti;
+        TableCursor *t = f->data->movimenti();
         for (int k = 1; k <= n; ++k) {
             const qint64 key = f->addDeadline(QDate(2027, k, 1), who, -10000);
             first = first ? first : key;
@@ -69,7 +69,7 @@ private Q_SLOTS:
     {
         const qint64 who = f->addCounterparty(u"Rossi"_s);
         f->addDeadline(QDate(2026, 12, 1), who, 10000);
-        TableCursor *t = f->data->TabMovimenti;
+        TableCursor *t = f->data->movimenti();
         t->edit();
         t->setValue(DataSaldo, QDate(2020, 1, 1)); // an old settlement date gets replaced
         t->post();
@@ -86,16 +86,16 @@ private Q_SLOTS:
 
     void aRefusedSettlementLeavesTheDeadlineAsItWas()
     {
-        QSqlQuery q(f->data->Connessione->database());
+        QSqlQuery q(f->data->connessione()->database());
         QVERIFY(q.exec(u"INSERT INTO Movimenti (Data, Importo) VALUES ('2026-12-01', 10000)"_s));
-        f->data->TabMovimenti->refresh();
+        f->data->movimenti()->refresh();
         QVERIFY_THROWS_EXCEPTION(SilentAbort, ComandiScadenze::cambiaStato(nullptr, f->data.get()));
         QCOMPARE(MessageBox::takeShown().first().text, u"E\u00B4 necessario inserire il destinatario."_s);
         // Nothing pending that the next move of the cursor would try to save
         // again, and the list does not show a settlement that never happened.
-        QCOMPARE(f->data->TabMovimenti->state(), DataSet::State::Browse);
-        QVERIFY(!f->data->TabMovimenti->asBoolean(Saldata));
-        QVERIFY(f->data->TabMovimenti->isNull(DataSaldo));
+        QCOMPARE(f->data->movimenti()->state(), DataSet::State::Browse);
+        QVERIFY(!f->data->movimenti()->asBoolean(Saldata));
+        QVERIFY(f->data->movimenti()->isNull(DataSaldo));
         QCOMPARE(count(u"SELECT count(*) FROM Movimenti WHERE Saldata = 1"_s), 0);
     }
 
@@ -124,14 +124,14 @@ private Q_SLOTS:
         const qint64 other = addSeries(who, 2);
         const qint64 series = addSeries(who, 3);
         f->addPartialPayment(500); // on the last instalment of the series
-        f->data->TabMovimenti->locate(TrRowId, series + 1);
+        f->data->movimenti()->locate(TrRowId, series + 1);
         MessageBox::setNextAnswers({Answer::Yes});
         ComandiScadenze::cancellaSerie(nullptr, f->data.get());
         QCOMPARE(count(u"SELECT count(*) FROM Movimenti WHERE TrGrpRow = %1"_s.arg(series)), 0);
         QCOMPARE(count(u"SELECT count(*) FROM Movimenti WHERE TrGrpRow = %1"_s.arg(other)), 2);
         QCOMPARE(count(u"SELECT count(*) FROM Movimenti WHERE TrRowId = %1"_s.arg(single)), 1);
         QCOMPARE(count(u"SELECT count(*) FROM Acconti"_s), 1);
-        QCOMPARE(f->data->TabMovimenti->recordCount(), 3); // refreshed
+        QCOMPARE(f->data->movimenti()->recordCount(), 3); // refreshed
         QCOMPARE(MessageBox::takeShown().last().text, u"Cancellazione avvenuto con successo"_s);
     }
 };

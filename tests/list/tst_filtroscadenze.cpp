@@ -42,9 +42,9 @@ class TestFiltroScadenze : public QObject
     QList<QDate> shownDates()
     {
         QList<QDate> dates;
-        const int dataField = f->data->TabMovimenti->fieldIndex(Data);
+        const int dataField = f->data->movimenti()->fieldIndex(Data);
         for (int row : m_grid->model()->shownRows())
-            dates << f->data->TabMovimenti->valueAt(row, dataField).toDate();
+            dates << f->data->movimenti()->valueAt(row, dataField).toDate();
         std::sort(dates.begin(), dates.end());
         return dates;
     }
@@ -73,9 +73,9 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         f = std::make_unique<ArchiveFixture>();
         const qint64 who = f->addCounterparty(u"Rossi"_s);
-        Transaction batch(*f->data->Connessione);
+        Transaction batch(*f->data->connessione());
         for (QDate d = FirstDay; d <= LastDay; d = d.addDays(1)) {
-            TableCursor *t = f->data->TabMovimenti;
+            TableCursor *t = f->data->movimenti();
             t->append();
             t->setValue(Data, d);
             t->setValue(IDDestinatari, who);

@@ -32,7 +32,7 @@ class TestStampaScadenze : public QObject
     void add(const QDate &due, qint64 who, qint64 amount, const QString &description, const QDate &settled = {})
     {
         f->addDeadline(due, who, amount * 10000);
-        TableCursor *t = f->data->TabMovimenti;
+        TableCursor *t = f->data->movimenti();
         t->edit();
         t->setValue(Descrizione, description);
         if (settled.isValid()) {
@@ -59,7 +59,7 @@ class TestStampaScadenze : public QObject
         const QString pdf = f->file(u"stampa.pdf"_s);
         ReportPreview::setTestHandler([&](const QString &, const QPageLayout &layout, const ReportPreview::Render &render) {
             ++m_previews;
-            m_filteredDuringPreview = f->data->TabMovimenti->isFiltered();
+            m_filteredDuringPreview = f->data->movimenti()->isFiltered();
             ReportPreview::writePdf(pdf, layout, render);
         });
         StampaScadenze::stampa(nullptr, f->data.get(), m_grid->conditions());
@@ -107,7 +107,7 @@ private Q_SLOTS:
             QSKIP("pdftotext (poppler-utils) is not installed");
         QCOMPARE(m_previews, 1);
         QVERIFY(m_filteredDuringPreview);
-        QVERIFY(!f->data->TabMovimenti->isFiltered());
+        QVERIFY(!f->data->movimenti()->isFiltered());
 
         QVERIFY(!text->contains(u"Saldata"_s));
         const QStringList order{u"Alfa"_s, u"Zeta"_s, u"Fattura"_s, u"Affitto"_s};
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(text->contains(u"Saldata"_s));
         QVERIFY(text->contains(u"01/12/2026"_s));
         QVERIFY(text->contains(u"488,00"_s));
-        QVERIFY(!f->data->TabMovimenti->isFiltered());
+        QVERIFY(!f->data->movimenti()->isFiltered());
     }
 
     void onlyADeadlineBelowZeroIsRed()
@@ -143,10 +143,10 @@ private Q_SLOTS:
                                   GridCondition::Origin::FilterRow});
         QList<DrawnText> drawn;
         // The engine as the command prepares it, over the rows it copies.
-        f->data->TabMovimenti->setFilterText(m_grid->conditions().toFilterText());
-        f->data->TabMovimenti->setFiltered(true);
+        f->data->movimenti()->setFilterText(m_grid->conditions().toFilterText());
+        f->data->movimenti()->setFiltered(true);
         const ReportTable rows = StampaScadenze::copiaScadenze(f->data.get());
-        f->data->TabMovimenti->setFiltered(false);
+        f->data->movimenti()->setFiltered(false);
         QCOMPARE(rows.rowCount(), 1);
         ReportEngine engine(ReportTemplate::load(StampaScadenze::FileModello), rows);
         StampaScadenze::preparaMotore(engine);
@@ -194,7 +194,7 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(u"«ScadenzeData.fr3»"_s), qPrintable(e.message()));
         }
         QCOMPARE(m_previews, 0);
-        QVERIFY(!f->data->TabMovimenti->isFiltered());
+        QVERIFY(!f->data->movimenti()->isFiltered());
     }
 };
 

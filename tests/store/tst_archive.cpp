@@ -98,8 +98,8 @@ class TestArchive : public QObject
 
     QList<TableCursor *> tables(ModuloDati &data)
     {
-        return {data.EventsTable, data.NomiTable, data.TabMovimenti,
-                data.TabDestinatari, data.TabCadenza, data.TabAcconti};
+        return {data.appuntamenti(), data.nominativi(), data.movimenti(),
+                data.destinatari(), data.cadenze(), data.acconti()};
     }
 
 private Q_SLOTS:
@@ -128,14 +128,14 @@ private Q_SLOTS:
         QCOMPARE(data.archivioInUso(), archive);
 
         QStringList cadences;
-        for (data.TabCadenza->first(); !data.TabCadenza->eof(); data.TabCadenza->next())
-            cadences << QString::number(data.TabCadenza->asInteger(u"IDCadenza"_s)) + u' '
-                    + data.TabCadenza->asText(u"Descrizione"_s);
+        for (data.cadenze()->first(); !data.cadenze()->eof(); data.cadenze()->next())
+            cadences << QString::number(data.cadenze()->asInteger(u"IDCadenza"_s)) + u' '
+                    + data.cadenze()->asText(u"Descrizione"_s);
         QCOMPARE(cadences, (QStringList{u"1 Giornaliera"_s, u"2 Settimanale"_s, u"3 Mensile"_s, u"4 Bimestrale"_s,
                                         u"5 Trimestrale"_s, u"6 Semestrale"_s, u"7 Annuale"_s}));
-        QSqlDatabase &db = data.Connessione->database();
-        QCOMPARE(data.Connessione->engine().applicationId(db), Schema::ApplicationId);
-        QCOMPARE(data.Connessione->engine().schemaVersion(db), Schema::Version);
+        QSqlDatabase &db = data.connessione()->database();
+        QCOMPARE(data.connessione()->engine().applicationId(db), Schema::ApplicationId);
+        QCOMPARE(data.connessione()->engine().schemaVersion(db), Schema::Version);
         QVERIFY(MessageBox::takeShown().isEmpty());
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 2); // no stray temporary file
     }
@@ -146,15 +146,15 @@ private Q_SLOTS:
             ModuloDati data(m_dir.path());
             wireMessages(data);
             data.apriAllAvvio();
-            data.TabDestinatari->append();
-            data.TabDestinatari->setValue(u"Nome"_s, u"Rossi"_s);
-            data.TabDestinatari->post();
+            data.destinatari()->append();
+            data.destinatari()->setValue(u"Nome"_s, u"Rossi"_s);
+            data.destinatari()->post();
         }
         const QByteArray config = readAll(configPath());
         ModuloDati data(m_dir.path());
         wireMessages(data);
         data.apriAllAvvio();
-        QCOMPARE(data.TabDestinatari->recordCount(), 1);
+        QCOMPARE(data.destinatari()->recordCount(), 1);
         QCOMPARE(readAll(configPath()), config);
     }
 
@@ -203,7 +203,7 @@ private Q_SLOTS:
             QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
         }
         QCOMPARE(data.archivioInUso(), archive);
-        QCOMPARE(data.TabMovimenti->isOpen(), error.isEmpty());
+        QCOMPARE(data.movimenti()->isOpen(), error.isEmpty());
         QCOMPARE(readAll(configPath()), written.replace('@', folder));
         QCOMPARE(QFile::exists(programFile(u"Archivio.mdb"_s)), archive == programFile(u"Archivio.mdb"_s));
         QVERIFY(MessageBox::takeShown().isEmpty());
@@ -246,7 +246,7 @@ private Q_SLOTS:
         // Then as on a first start.
         const QString archive = programFile(u"Archivio.mdb"_s);
         QCOMPARE(data.archivioInUso(), archive);
-        QVERIFY(data.TabMovimenti->isOpen());
+        QVERIFY(data.movimenti()->isOpen());
         QCOMPARE(readAll(configPath()), (u"Database\tPath\r\n"_s + archive + u'\t' + m_dir.path() + u"\r\n"_s).toUtf8());
     }
 
@@ -266,7 +266,7 @@ private Q_SLOTS:
         wireMessages(data);
         data.apriAllAvvio();
         QCOMPARE(data.archivioInUso(), archive);
-        QCOMPARE(data.Connessione->dataSource(), archive);
+        QCOMPARE(data.connessione()->dataSource(), archive);
         QCOMPARE(readAll(configPath()), config); // only rewritten when it must be
     }
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(archive), before);
         QCOMPARE(readAll(configPath()), config);
         QVERIFY(!QFile::exists(programFile(u"Archivio.mdb"_s)));
-        QVERIFY(!data.Connessione->isOpen());
+        QVERIFY(!data.connessione()->isOpen());
         for (TableCursor *t : tables(data))
             QVERIFY(!t->isOpen());
     }
@@ -327,8 +327,8 @@ private Q_SLOTS:
             QSqlQuery q(c.database());
             QVERIFY(q.exec(u"INSERT INTO Destinatari (Nome) VALUES ('Bianchi')"_s));
         }
-        data.ApriArchivio(other);
-        QCOMPARE(data.TabDestinatari->recordCount(), 1);
+        data.apriArchivio(other);
+        QCOMPARE(data.destinatari()->recordCount(), 1);
         QCOMPARE(data.archivioInUso(), other);
         QVERIFY(readAll(configPath()).contains(other.toUtf8()));
     }
@@ -352,26 +352,26 @@ private Q_SLOTS:
         wireMessages(data);
         data.setOverdueQuery(&overdue);
         data.apriAllAvvio();
-        data.TabDestinatari->append();
-        data.TabDestinatari->setValue(u"Nome"_s, u"Rossi"_s);
-        data.TabDestinatari->post();
+        data.destinatari()->append();
+        data.destinatari()->setValue(u"Nome"_s, u"Rossi"_s);
+        data.destinatari()->post();
         const QByteArray config = readAll(configPath());
         const QString chosen = programFile(u"Scelto.mdb"_s);
         makeRefusedFile(kind, chosen);
         const QByteArray before = readAll(chosen);
 
-        QVERIFY_THROWS_EXCEPTION(Error, data.ApriArchivio(chosen));
+        QVERIFY_THROWS_EXCEPTION(Error, data.apriArchivio(chosen));
 
         QCOMPARE(readAll(configPath()), config);
         QCOMPARE(data.archivioInUso(), programFile(u"Archivio.mdb"_s));
-        QCOMPARE(data.Connessione->dataSource(), programFile(u"Archivio.mdb"_s));
+        QCOMPARE(data.connessione()->dataSource(), programFile(u"Archivio.mdb"_s));
         for (TableCursor *t : tables(data))
             QVERIFY2(t->isOpen(), qPrintable(t->table().name));
         QVERIFY(overdue.isOpen());
-        QCOMPARE(data.TabDestinatari->asText(u"Nome"_s), u"Rossi"_s);
-        data.TabDestinatari->edit(); // and it still takes changes
-        data.TabDestinatari->setValue(u"Nome"_s, u"Verdi"_s);
-        data.TabDestinatari->post();
+        QCOMPARE(data.destinatari()->asText(u"Nome"_s), u"Rossi"_s);
+        data.destinatari()->edit(); // and it still takes changes
+        data.destinatari()->setValue(u"Nome"_s, u"Verdi"_s);
+        data.destinatari()->post();
         QCOMPARE(readAll(chosen), before);
         QCOMPARE(QFile::exists(chosen), kind != u"missing");
     }
@@ -435,23 +435,23 @@ private Q_SLOTS:
         QCOMPARE(shown.first().kind, MessageBox::Kind::Information);
         QVERIFY2(shown.first().text.contains(u"si può solo leggere"_s), qPrintable(shown.first().text));
         QVERIFY(shown.first().text.contains(archive));
-        QCOMPARE(data.TabDestinatari->recordCount(), 1);
+        QCOMPARE(data.destinatari()->recordCount(), 1);
 
-        data.TabDestinatari->append();
-        data.TabDestinatari->setValue(u"Nome"_s, u"Verdi"_s);
+        data.destinatari()->append();
+        data.destinatari()->setValue(u"Nome"_s, u"Verdi"_s);
         try {
-            data.TabDestinatari->post();
+            data.destinatari()->post();
             QFAIL("a change was saved");
         } catch (const Error &e) {
             QVERIFY2(e.message().startsWith(u"Impossibile salvare le modifiche: l'archivio"_s), qPrintable(e.message()));
             QVERIFY2(e.message().contains(u"si può solo leggere"_s), qPrintable(e.message()));
         }
-        data.TabDestinatari->cancel();
+        data.destinatari()->cancel();
         QCOMPARE(readAll(archive), before);
         QVERIFY(MessageBox::takeShown().isEmpty());
 
         // Chosen through "Apri Archivio...", it is told the same way, once.
-        data.ApriArchivio(archive);
+        data.apriArchivio(archive);
         QCOMPARE(MessageBox::takeShown().size(), 1);
     }
 

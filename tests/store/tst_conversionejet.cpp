@@ -244,18 +244,18 @@ void TestConversioneJet::convertiMantieneChiaviELegami()
     // The archive opens as ours, and new rows get keys past the highest.
     QTemporaryDir programma;
     ModuloDati data(programma.path());
-    data.ApriArchivio(nuovo);
-    QCOMPARE(data.TabMovimenti->recordCount(), 4);
-    data.TabDestinatari->append();
-    data.TabDestinatari->setValue(Schema::Campo::Nome, u"Gamma"_s);
-    data.TabDestinatari->post();
-    QCOMPARE(data.TabDestinatari->asInteger(Schema::Campo::IDDestinatari), 8);
-    data.TabMovimenti->append();
-    data.TabMovimenti->setValue(Schema::Campo::Data, QDate(2015, 1, 1));
-    data.TabMovimenti->setValue(Schema::Campo::IDDestinatari, 8);
-    data.TabMovimenti->setValue(Schema::Campo::Importo, money(10000));
-    data.TabMovimenti->post();
-    QCOMPARE(data.TabMovimenti->asInteger(Schema::Campo::TrRowId), 21);
+    data.apriArchivio(nuovo);
+    QCOMPARE(data.movimenti()->recordCount(), 4);
+    data.destinatari()->append();
+    data.destinatari()->setValue(Schema::Campo::Nome, u"Gamma"_s);
+    data.destinatari()->post();
+    QCOMPARE(data.destinatari()->asInteger(Schema::Campo::IDDestinatari), 8);
+    data.movimenti()->append();
+    data.movimenti()->setValue(Schema::Campo::Data, QDate(2015, 1, 1));
+    data.movimenti()->setValue(Schema::Campo::IDDestinatari, 8);
+    data.movimenti()->setValue(Schema::Campo::Importo, money(10000));
+    data.movimenti()->post();
+    QCOMPARE(data.movimenti()->asInteger(Schema::Campo::TrRowId), 21);
 }
 
 void TestConversioneJet::tabelleFacoltativeERichieste_data()
@@ -359,14 +359,14 @@ void TestConversioneJet::fileAccessSenzaScadenzeRifiutato()
     data.apriAllAvvio(); // the default archive
     const QStringList prima = QDir(programma.path()).entryList(QDir::Files);
     try {
-        data.ApriArchivio(access);
+        data.apriArchivio(access);
         QFAIL("opened");
     } catch (const Error &e) {
         QVERIFY2(e.message().contains(u"non è un archivio delle scadenze"_s), qPrintable(e.message()));
     }
     QVERIFY(domande.isEmpty());
     QCOMPARE(QDir(programma.path()).entryList(QDir::Files), prima);
-    QVERIFY(data.TabMovimenti->isOpen());
+    QVERIFY(data.movimenti()->isOpen());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), originale);
 }

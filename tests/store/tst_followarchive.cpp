@@ -37,7 +37,7 @@ class TestFollowArchive : public QObject
 
     Currency amountHere(qint64 key)
     {
-        TableCursor *t = here->data->TabMovimenti;
+        TableCursor *t = here->data->movimenti();
         const int row = here->rowOfDeadline(key);
         return row < 0 ? Currency() : t->valueAt(row, t->fieldIndex(Importo)).value<Currency>();
     }
@@ -70,7 +70,7 @@ private Q_SLOTS:
         // What this copy wrote itself it holds already: even where the check
         // cannot tell it apart (a server counts every writer's changes),
         // reading again changes no row, and afterwards the check is quiet.
-        TableCursor *t = here->data->TabMovimenti;
+        TableCursor *t = here->data->movimenti();
         here->addDeadline(QDate(2026, 12, 9), m_counterparty, 90000);
         QVERIFY(t->locate(TrRowId, m_deadlines[2]));
         t->edit();
@@ -87,7 +87,7 @@ private Q_SLOTS:
 
     void changesElsewhereArriveRowByRowAndTheCurrentRecordStays()
     {
-        TableCursor *t = here->data->TabMovimenti;
+        TableCursor *t = here->data->movimenti();
         QVERIFY(t->locate(TrRowId, m_deadlines[3]));
         // Settled first, so the check below has seen the archive quiet.
         t->rereadIfChanged();
@@ -97,8 +97,8 @@ private Q_SLOTS:
         there->changeAmount(m_deadlines[1], 123400);
         there->addDeadline(QDate(2026, 12, 20), m_counterparty, 70000);
         there->addDeadline(QDate(2026, 12, 21), m_counterparty, 80000);
-        QVERIFY(there->data->TabMovimenti->locate(TrRowId, m_deadlines[0]));
-        there->data->TabMovimenti->deleteRecord();
+        QVERIFY(there->data->movimenti()->locate(TrRowId, m_deadlines[0]));
+        there->data->movimenti()->deleteRecord();
 
         QVERIFY(t->changedInArchive());
         const Signals seen(t);
@@ -121,10 +121,10 @@ private Q_SLOTS:
 
     void theCurrentRecordGoneElsewhereLeavesANeighbourCurrent()
     {
-        TableCursor *t = here->data->TabMovimenti;
+        TableCursor *t = here->data->movimenti();
         QVERIFY(t->locate(TrRowId, m_deadlines[2]));
-        QVERIFY(there->data->TabMovimenti->locate(TrRowId, m_deadlines[2]));
-        there->data->TabMovimenti->deleteRecord();
+        QVERIFY(there->data->movimenti()->locate(TrRowId, m_deadlines[2]));
+        there->data->movimenti()->deleteRecord();
         QVERIFY(t->rereadIfChanged());
         QCOMPARE(t->recordCount(), 4);
         QVERIFY(t->currentRow() >= 0);
@@ -133,7 +133,7 @@ private Q_SLOTS:
 
     void aPendingRecordIsNeverOverwritten()
     {
-        TableCursor *t = here->data->TabMovimenti;
+        TableCursor *t = here->data->movimenti();
         there->changeAmount(m_deadlines[4], 555500);
         QVERIFY(t->locate(TrRowId, m_deadlines[1]));
         t->edit();
@@ -152,12 +152,12 @@ private Q_SLOTS:
     {
         // A statement of the program's own that writes several rows at once
         // (the count of a series' instalments) leaves the versions alone.
-        there->data->Connessione->openDatabase();
-        QSqlQuery q(there->data->Connessione->database());
+        there->data->connessione()->openDatabase();
+        QSqlQuery q(there->data->connessione()->database());
         QVERIFY(q.prepare(u"UPDATE Movimenti SET NumScadenze = 7 WHERE TrRowId = ?"_s));
         q.addBindValue(m_deadlines[3]);
         QVERIFY(q.exec());
-        TableCursor *t = here->data->TabMovimenti;
+        TableCursor *t = here->data->movimenti();
         QVERIFY(t->locate(TrRowId, m_deadlines[1]));
         const Signals seen(t);
         QVERIFY(t->reread());
@@ -169,13 +169,13 @@ private Q_SLOTS:
 
     void aRenamedCounterpartyShowsInTheDeadlines()
     {
-        TableCursor *names = there->data->TabDestinatari;
+        TableCursor *names = there->data->destinatari();
         QVERIFY(names->locate(IDDestinatari, m_counterparty));
         names->edit();
         names->setValue(Nome, u"Rossi e figli"_s);
         names->post();
-        QVERIFY(here->data->TabDestinatari->rereadIfChanged());
-        TableCursor *t = here->data->TabMovimenti;
+        QVERIFY(here->data->destinatari()->rereadIfChanged());
+        TableCursor *t = here->data->movimenti();
         QCOMPARE(t->valueAt(0, t->fieldIndex(NomeDestinatario)).toString(), u"Rossi e figli"_s);
     }
 };

@@ -23,7 +23,7 @@ class TestRules : public QObject
 
     int accontiRowsOf(qint64 deadline)
     {
-        return valoreSql(*f->data->Connessione, u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s, {deadline})
+        return valoreSql(*f->data->connessione(), u"SELECT count(*) FROM Acconti WHERE IDMovimento = ?"_s, {deadline})
             .toInt();
     }
 
@@ -67,7 +67,7 @@ private Q_SLOTS:
         QFETCH(qint64, counterparty);
         QFETCH(qint64, amount);
         QFETCH(QString, message);
-        TableCursor *t = f->data->TabMovimenti;
+        TableCursor *t = f->data->movimenti();
         t->append();
         t->setValue(Data, due);
         t->setValue(IDDestinatari, counterparty ? QVariant(counterparty) : QVariant());
@@ -97,7 +97,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, name);
         QFETCH(bool, saved);
-        TableCursor *t = f->data->TabDestinatari;
+        TableCursor *t = f->data->destinatari();
         t->append();
         t->setValue(Nome, name);
         t->setValue(u"Indirizzo"_s, u"Via Roma 1"_s);
@@ -121,7 +121,7 @@ private Q_SLOTS:
     {
         const qint64 who = f->addCounterparty(u"Rossi"_s);
         f->addDeadline(QDate(2026, 12, 20), who, -50000);
-        QCOMPARE(f->data->TabMovimenti->recordCount(), 1);
+        QCOMPARE(f->data->movimenti()->recordCount(), 1);
         QVERIFY(MessageBox::takeShown().isEmpty());
     }
 
@@ -135,15 +135,15 @@ private Q_SLOTS:
             f->addPartialPayment(1000 * (i + 1));
         QCOMPARE(accontiRowsOf(doomed), 3);
 
-        f->data->TabMovimenti->locate(TrRowId, doomed);
-        f->data->TabMovimenti->deleteRecord();
+        f->data->movimenti()->locate(TrRowId, doomed);
+        f->data->movimenti()->deleteRecord();
 
         QCOMPARE(accontiRowsOf(doomed), 0);
         QCOMPARE(accontiRowsOf(other), 1);
-        QCOMPARE(f->data->TabMovimenti->recordCount(), 1);
-        QCOMPARE(f->data->TabAcconti->recordCount(), 0);
-        QVERIFY(f->data->TabAcconti->isFiltered());
-        QCOMPARE(f->data->TabAcconti->filterText(), u"IDMovimento = %1"_s.arg(doomed));
+        QCOMPARE(f->data->movimenti()->recordCount(), 1);
+        QCOMPARE(f->data->acconti()->recordCount(), 0);
+        QVERIFY(f->data->acconti()->isFiltered());
+        QCOMPARE(f->data->acconti()->filterText(), u"IDMovimento = %1"_s.arg(doomed));
     }
 
     void aFailedDeadlineDeleteKeepsItsPartialPayments()
@@ -152,23 +152,23 @@ private Q_SLOTS:
         const qint64 kept = f->addDeadline(QDate(2026, 12, 2), who, 20000);
         f->addPartialPayment(1000);
         f->addPartialPayment(2000);
-        if (f->data->Connessione->engine().keepsRowVersions()) { // the server's own trigger language
-            eseguiSql(*f->data->Connessione, u"CREATE FUNCTION rifiuta() RETURNS trigger LANGUAGE plpgsql AS "
+        if (f->data->connessione()->engine().keepsRowVersions()) { // the server's own trigger language
+            eseguiSql(*f->data->connessione(), u"CREATE FUNCTION rifiuta() RETURNS trigger LANGUAGE plpgsql AS "
                                                 "$$ BEGIN RAISE EXCEPTION 'archivio bloccato'; END $$"_s);
-            eseguiSql(*f->data->Connessione, u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
+            eseguiSql(*f->data->connessione(), u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
                                                 "FOR EACH ROW EXECUTE FUNCTION rifiuta()"_s);
         } else {
-            eseguiSql(*f->data->Connessione, u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
+            eseguiSql(*f->data->connessione(), u"CREATE TRIGGER rifiuta BEFORE DELETE ON Movimenti "
                                                 "BEGIN SELECT RAISE(ABORT, 'archivio bloccato'); END"_s);
         }
 
-        QVERIFY(f->data->TabMovimenti->locate(TrRowId, kept));
-        QVERIFY_THROWS_EXCEPTION(Error, f->data->TabMovimenti->deleteRecord());
+        QVERIFY(f->data->movimenti()->locate(TrRowId, kept));
+        QVERIFY_THROWS_EXCEPTION(Error, f->data->movimenti()->deleteRecord());
 
         QCOMPARE(accontiRowsOf(kept), 2);
-        QCOMPARE(f->data->TabMovimenti->recordCount(), 1);
-        QCOMPARE(f->data->TabAcconti->recordCount(), 2);
-        QCOMPARE(f->data->Connessione->transactionDepth(), 0);
+        QCOMPARE(f->data->movimenti()->recordCount(), 1);
+        QCOMPARE(f->data->acconti()->recordCount(), 2);
+        QCOMPARE(f->data->connessione()->transactionDepth(), 0);
     }
 
     void aNewPartialPaymentBelongsToTheCurrentDeadlineAndToday()
@@ -176,17 +176,17 @@ private Q_SLOTS:
         const qint64 who = f->addCounterparty(u"Rossi"_s);
         const qint64 deadline = f->addDeadline(QDate(2026, 12, 20), who, 10000);
         f->addDeadline(QDate(2026, 12, 21), who, 10000);
-        f->data->TabMovimenti->locate(TrRowId, deadline);
-        f->data->TabAcconti->append();
-        QCOMPARE(f->data->TabAcconti->asInteger(IDMovimento), deadline);
-        QCOMPARE(f->data->TabAcconti->asDate(DataAcconto), QDate(2026, 12, 16));
+        f->data->movimenti()->locate(TrRowId, deadline);
+        f->data->acconti()->append();
+        QCOMPARE(f->data->acconti()->asInteger(IDMovimento), deadline);
+        QCOMPARE(f->data->acconti()->asDate(DataAcconto), QDate(2026, 12, 16));
     }
 
     void counterpartyNameIsLookedUp()
     {
         const qint64 who = f->addCounterparty(u"Rossi"_s);
         f->addDeadline(QDate(2026, 12, 20), who, 10000);
-        QCOMPARE(f->data->TabMovimenti->asText(NomeDestinatario), u"Rossi"_s);
+        QCOMPARE(f->data->movimenti()->asText(NomeDestinatario), u"Rossi"_s);
     }
 };
 

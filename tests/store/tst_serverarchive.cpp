@@ -55,7 +55,7 @@ private Q_SLOTS:
     void anEmptyDatabaseGetsTheArchiveAndTheConfigurationKeepsTheAddress()
     {
         ArchiveFixture pc(PinnedClock::standard(), m_address);
-        Connection &connection = *pc.data->Connessione;
+        Connection &connection = *pc.data->connessione();
         QCOMPARE(tablesOf(connection),
                  (QStringList{u"acconti"_s, u"azienda"_s, u"cadenza"_s, u"destinatari"_s, u"events"_s, u"movimenti"_s,
                               u"nominativi"_s}));
@@ -77,17 +77,17 @@ private Q_SLOTS:
                  u"data date, importo bigint, trrowid bigint, versione bigint"_s);
         // Opening it again changes nothing.
         auto second = anotherPc(m_address);
-        QCOMPARE(second->data->TabCadenza->recordCount(), 7);
+        QCOMPARE(second->data->cadenze()->recordCount(), 7);
     }
 
     void switchingBetweenAFileAndTheServerIsRemembered()
     {
         ArchiveFixture pc; // starts on the default file archive
         const QString file = pc.data->archivioInUso();
-        pc.data->ApriArchivio(u"  "_s + m_address);
+        pc.data->apriArchivio(u"  "_s + m_address);
         QCOMPARE(pc.data->archivioInUso(), m_address);
-        QCOMPARE(pc.data->Connessione->engine().driverName(), u"QPSQL"_s);
-        QCOMPARE(pc.data->TabCadenza->recordCount(), 7);
+        QCOMPARE(pc.data->connessione()->engine().driverName(), u"QPSQL"_s);
+        QCOMPARE(pc.data->cadenze()->recordCount(), 7);
 
         // Refused addresses leave the server archive open and the
         // configuration as it was.
@@ -96,14 +96,14 @@ private Q_SLOTS:
         const QByteArray before = config.readAll();
         config.close();
         for (const QString &refused : QStringList{u"postgresql://postgres:segreta@localhost/db"_s, m_address + u"_missing"_s})
-            QVERIFY_THROWS_EXCEPTION(Error, pc.data->ApriArchivio(refused));
+            QVERIFY_THROWS_EXCEPTION(Error, pc.data->apriArchivio(refused));
         QVERIFY(config.open(QIODevice::ReadOnly));
         QCOMPARE(config.readAll(), before);
-        QVERIFY(pc.data->TabMovimenti->isOpen());
+        QVERIFY(pc.data->movimenti()->isOpen());
 
-        pc.data->ApriArchivio(file);
+        pc.data->apriArchivio(file);
         QCOMPARE(pc.data->archivioInUso(), file);
-        QCOMPARE(pc.data->Connessione->engine().driverName(), u"QSQLITE"_s);
+        QCOMPARE(pc.data->connessione()->engine().driverName(), u"QSQLITE"_s);
     }
 
     void databasesThatAreNotOursAreRefusedUntouched_data()
@@ -159,12 +159,12 @@ private Q_SLOTS:
         auto second = anotherPc(m_address);
         const qint64 rossi = first->addCounterparty(u"Rossi"_s);
         first->addDeadline(QDate(2026, 5, 1), rossi, 1000000);
-        QCOMPARE(second->data->TabMovimenti->recordCount(), 0);
-        second->data->TabDestinatari->refresh();
-        second->data->TabMovimenti->refresh();
-        QCOMPARE(second->data->TabMovimenti->recordCount(), 1);
-        QCOMPARE(second->data->TabMovimenti->asText(NomeDestinatario), u"Rossi"_s);
-        QCOMPARE(second->data->TabMovimenti->asCurrency(Importo).units(), 1000000);
+        QCOMPARE(second->data->movimenti()->recordCount(), 0);
+        second->data->destinatari()->refresh();
+        second->data->movimenti()->refresh();
+        QCOMPARE(second->data->movimenti()->recordCount(), 1);
+        QCOMPARE(second->data->movimenti()->asText(NomeDestinatario), u"Rossi"_s);
+        QCOMPARE(second->data->movimenti()->asCurrency(Importo).units(), 1000000);
     }
 
     void theSameDeadlineSavedOnTwoPcsIsRefusedTheSecondTime()
@@ -173,8 +173,8 @@ private Q_SLOTS:
         const qint64 rossi = first->addCounterparty(u"Rossi"_s);
         first->addDeadline(QDate(2026, 5, 1), rossi, 1000000);
         auto second = anotherPc(m_address);
-        TableCursor *mine = first->data->TabMovimenti;
-        TableCursor *theirs = second->data->TabMovimenti;
+        TableCursor *mine = first->data->movimenti();
+        TableCursor *theirs = second->data->movimenti();
         mine->edit();
         mine->setValue(Descrizione, u"Affitto maggio"_s);
         theirs->edit();
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(mine->asCurrency(Importo).units(), 2000000);
         QCOMPARE(mine->asText(Descrizione), u"Affitto maggio"_s);
         mine->post();
-        const QVariantList row = righeSql(*first->data->Connessione, u"SELECT Descrizione, Importo, Versione FROM "
+        const QVariantList row = righeSql(*first->data->connessione(), u"SELECT Descrizione, Importo, Versione FROM "
                                                                      "Movimenti"_s)
                                      .value(0);
         QCOMPARE(row, (QVariantList{u"Affitto maggio"_s, 2000000, 3}));
@@ -206,12 +206,12 @@ private Q_SLOTS:
         first->addDeadline(QDate(2026, 5, 1), rossi, 1000000);
         first->addPartialPayment(100000);
         auto second = anotherPc(m_address);
-        TableCursor *theirs = second->data->TabMovimenti;
+        TableCursor *theirs = second->data->movimenti();
         theirs->edit();
         theirs->setValue(Importo, QVariant::fromValue(Currency::fromUnits(2000000)));
         theirs->post();
 
-        TableCursor *mine = first->data->TabMovimenti;
+        TableCursor *mine = first->data->movimenti();
         try {
             mine->deleteRecord();
             QFAIL("a copy read before the other PC's change was deleted");
@@ -223,13 +223,13 @@ private Q_SLOTS:
         // The deadline and its payment are still there, and the copy here
         // shows what the other PC saved.
         auto count = [&](const QString &table) {
-            return valoreSql(*first->data->Connessione, u"SELECT count(*) FROM "_s + table).toInt();
+            return valoreSql(*first->data->connessione(), u"SELECT count(*) FROM "_s + table).toInt();
         };
         QCOMPARE(count(u"Movimenti"_s), 1);
         QCOMPARE(count(u"Acconti"_s), 1);
         QCOMPARE(mine->recordCount(), 1);
         QCOMPARE(mine->asCurrency(Importo).units(), 2000000);
-        QCOMPARE(first->data->TabAcconti->recordCount(), 1);
+        QCOMPARE(first->data->acconti()->recordCount(), 1);
 
         // Seen as it is now, it can be deleted.
         mine->deleteRecord();
@@ -253,24 +253,24 @@ private Q_SLOTS:
             first->addDeadline(QDate(2026, month, 10), rossi, 100000);
         {
             // A series being generated on one PC...
-            Transaction series(*first->data->Connessione);
+            Transaction series(*first->data->connessione());
             for (int month = 1; month <= 6; ++month)
                 first->addDeadline(QDate(2026, month, 20), rossi, 500000);
             // ...while the other deletes everything due up to June.
-            Query deletion(second->data->Connessione);
+            Query deletion(second->data->connessione());
             deletion.setSql(Comandi::cancellaFinoA());
             deletion.setParameter(0, QDate(2026, 6, 30));
             {
-                Transaction deleting(*second->data->Connessione);
+                Transaction deleting(*second->data->connessione());
                 QCOMPARE(deletion.execute(), 3); // the series is not there yet
                 deleting.commit();
             }
             series.commit();
         }
-        QCOMPARE(valoreSql(*second->data->Connessione, u"SELECT count(*) FROM Movimenti WHERE Importo = 500000"_s)
+        QCOMPARE(valoreSql(*second->data->connessione(), u"SELECT count(*) FROM Movimenti WHERE Importo = 500000"_s)
                      .toInt(),
                  6);
-        QCOMPARE(valoreSql(*second->data->Connessione, u"SELECT count(*) FROM Movimenti"_s).toInt(), 6);
+        QCOMPARE(valoreSql(*second->data->connessione(), u"SELECT count(*) FROM Movimenti"_s).toInt(), 6);
     }
 };
 

@@ -15,8 +15,8 @@ ArchiveFixture::ArchiveFixture(const QDateTime &now, const QString &archive) : c
     MessageBox::setTestMode(true);
     data = std::make_unique<ModuloDati>(dir.path());
     if (!archive.isEmpty()) {
-        data->Archivi.records = {ArchivioRecord{archive, dir.path()}};
-        data->Archivi.saveToFile(data->configFile());
+        data->archivi().records = {ArchivioRecord{archive, dir.path()}};
+        data->archivi().saveToFile(data->configFile());
     }
     wireMessages(*data);
     data->apriAllAvvio();
@@ -30,7 +30,7 @@ ArchiveFixture::~ArchiveFixture()
 
 qint64 ArchiveFixture::addCounterparty(const QString &name)
 {
-    TableCursor *t = data->TabDestinatari;
+    TableCursor *t = data->destinatari();
     t->append();
     t->setValue(Nome, name);
     t->post();
@@ -39,7 +39,7 @@ qint64 ArchiveFixture::addCounterparty(const QString &name)
 
 qint64 ArchiveFixture::addDeadline(const QDate &due, qint64 counterparty, qint64 amountUnits)
 {
-    TableCursor *t = data->TabMovimenti;
+    TableCursor *t = data->movimenti();
     t->append();
     t->setValue(Data, due);
     t->setValue(IDDestinatari, counterparty);
@@ -50,7 +50,7 @@ qint64 ArchiveFixture::addDeadline(const QDate &due, qint64 counterparty, qint64
 
 void ArchiveFixture::addPartialPayment(qint64 amountUnits)
 {
-    TableCursor *t = data->TabAcconti;
+    TableCursor *t = data->acconti();
     t->append();
     t->setValue(ImportoAcconto, QVariant::fromValue(Currency::fromUnits(amountUnits)));
     t->post();
@@ -58,7 +58,7 @@ void ArchiveFixture::addPartialPayment(qint64 amountUnits)
 
 int ArchiveFixture::rowOfDeadline(qint64 key) const
 {
-    const TableCursor *t = data->TabMovimenti;
+    const TableCursor *t = data->movimenti();
     const int keyField = t->fieldIndex(TrRowId);
     for (int row = 0; row < t->recordCount(); ++row)
         if (t->valueAt(row, keyField).toLongLong() == key)
@@ -68,7 +68,7 @@ int ArchiveFixture::rowOfDeadline(qint64 key) const
 
 void ArchiveFixture::changeAmount(qint64 key, qint64 amountUnits)
 {
-    TableCursor *t = data->TabMovimenti;
+    TableCursor *t = data->movimenti();
     if (!t->locate(TrRowId, key))
         throw Error(QStringLiteral("Nessuna scadenza con chiave %1").arg(key));
     t->edit();

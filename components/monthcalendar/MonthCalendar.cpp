@@ -1,4 +1,4 @@
-#include "components/calendar/MonthCalendar.h"
+#include "components/monthcalendar/MonthCalendar.h"
 
 #include "components/Clock.h"
 
