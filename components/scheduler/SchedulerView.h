@@ -20,11 +20,12 @@ class QMenu;
 // The drawn calendar of a scheduler: a time grid of days (day and week
 // views), a grid of whole weeks (month view) or twelve month strips (year
 // view). It holds the selected days, the selected time cell and the selected
-// appointment, handles the mouse and the keys, and leaves the rest to its
-// parts: SchedulerLayout places everything (laid out again only when the
-// days, the size, the data or the kind change, never on a scroll),
-// SchedulerPainter draws it, AppointmentActions carries out every edit
-// through the model, so each change is stored at once. Resources on show
+// appointment, handles the mouse, the keys and typing into a cell, and
+// leaves the rest to its parts: SchedulerLayout places everything (laid out
+// again only when the days, the size, the data or the kind change, never on
+// a scroll), SchedulerPainter draws it, SchedulerDrag works out where a drag
+// goes, AppointmentActions carries out every edit through the model, so each
+// change is stored at once. Resources on show
 // split each day of the time grid into one column per resource, under the
 // day's header; appointments without a resource show in every column.
 class SchedulerView : public QWidget, public SchedulerSurface
