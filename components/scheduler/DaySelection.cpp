@@ -40,4 +40,22 @@ QList<QDate> shiftedTo(const QList<QDate> &days, const QDate &first)
     return moved;
 }
 
+QList<QDate> shown(SchedulerViewKind kind, const QList<QDate> &days, Qt::DayOfWeek firstDayOfWeek, int yearMonths)
+{
+    const QDate first = days.first();
+    switch (kind) {
+    case SchedulerViewKind::Day:
+        return days;
+    case SchedulerViewKind::Week:
+        return wholeWeeks({first}, firstDayOfWeek);
+    case SchedulerViewKind::Month:
+        return days.size() >= 7 ? wholeWeeks(days, firstDayOfWeek) : monthInWholeWeeks(first, firstDayOfWeek);
+    case SchedulerViewKind::Year: {
+        const QDate from(first.year(), (first.month() - 1) / yearMonths * yearMonths + 1, 1);
+        return range(from, from.addMonths(yearMonths).addDays(-1));
+    }
+    }
+    return days;
+}
+
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/scheduler/SchedulerViewKind.h"
+
 #include <QDate>
 #include <QList>
 
@@ -16,5 +18,10 @@ QList<QDate> wholeWeeks(const QList<QDate> &days, Qt::DayOfWeek firstDayOfWeek);
 QList<QDate> monthInWholeWeeks(const QDate &day, Qt::DayOfWeek firstDayOfWeek);
 // The same days, as many and as far apart, starting at `first`.
 QList<QDate> shiftedTo(const QList<QDate> &days, const QDate &first);
+// What a view of `kind` shows for the selected `days` (sorted, never empty):
+// those days, the week of the first, the month of the first in whole weeks
+// (the whole weeks of the days when a week or more is selected), or the
+// year, half-year or quarter (`yearMonths`) holding the first.
+QList<QDate> shown(SchedulerViewKind kind, const QList<QDate> &days, Qt::DayOfWeek firstDayOfWeek, int yearMonths);
 
 }

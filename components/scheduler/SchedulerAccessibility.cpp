@@ -1,5 +1,7 @@
 #include "components/scheduler/SchedulerAccessibility.h"
 
+#include "components/scheduler/SchedulerLayout.h"
+#include "components/scheduler/SchedulerSelection.h"
 #include "components/scheduler/SchedulerSurface.h"
 
 #include <QAccessibleWidget>
@@ -58,7 +60,7 @@ public:
 
     bool isValid() const override
     {
-        return m_widget && (!m_key.isAppointment || m_surface->itemOf(m_key.appointment, m_key.occurrence) >= 0);
+        return m_widget && (!m_key.isAppointment || m_surface->layout().itemOf(m_key.appointment, m_key.occurrence) >= 0);
     }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_widget ? m_widget->window()->windowHandle() : nullptr; }
@@ -80,7 +82,8 @@ public:
         if (!isValid())
             return {};
         if (m_key.isAppointment) {
-            const Occurrence &o = m_surface->items().at(m_surface->itemOf(m_key.appointment, m_key.occurrence)).occurrence;
+            const SchedulerLayout &layout = m_surface->layout();
+            const Occurrence &o = layout.items().at(layout.itemOf(m_key.appointment, m_key.occurrence)).occurrence;
             if (t == QAccessible::Name)
                 return o.appointment->caption;
             if (t == QAccessible::Description)
@@ -96,7 +99,8 @@ public:
         if (t == QAccessible::Name)
             return name;
         if (t == QAccessible::Description) {
-            const QDateTime finish = m_key.allDay ? m_key.cell.addDays(1) : m_key.cell.addSecs(m_surface->minutesPerRow() * 60);
+            const QDateTime finish = m_key.allDay ? m_key.cell.addDays(1)
+                                                  : m_key.cell.addSecs(m_surface->layout().minutesPerRow() * 60);
             return timeText(locale, m_key.cell, finish, m_key.allDay);
         }
         return {};
@@ -106,13 +110,15 @@ public:
     {
         if (!isValid())
             return {};
-        QRect local;
+        const SchedulerLayout &layout = m_surface->layout();
+        QRect content;
         if (m_key.isAppointment)
-            local = m_surface->items().at(m_surface->itemOf(m_key.appointment, m_key.occurrence)).rect;
+            content = layout.items().at(layout.itemOf(m_key.appointment, m_key.occurrence)).rect;
         else if (m_key.allDay)
-            local = m_surface->allDayCellRect(m_key.cell.date(), m_key.resource);
+            content = layout.allDayCellRect(m_key.cell.date(), m_key.resource);
         else
-            local = m_surface->timeCellRect(m_key.cell, m_key.resource);
+            content = layout.timeCellRect(m_key.cell, m_key.resource);
+        const QRect local = layout.toView(content, m_surface->scrollOffset());
         return QRect(m_widget->mapToGlobal(local.topLeft()), local.size());
     }
 
@@ -125,12 +131,13 @@ public:
         }
         s.selectable = true;
         s.focusable = true;
+        const SchedulerSelection &selection = m_surface->selection();
         if (m_key.isAppointment)
-            s.selected = m_surface->isSelected(m_key.appointment, m_key.occurrence);
+            s.selected = selection.isSelected(m_key.appointment, m_key.occurrence);
         else
-            s.selected = m_surface->selectedAppointment() == 0 && m_surface->cellAllDay() == m_key.allDay
-                         && m_surface->cellStart() <= m_key.cell && m_key.cell < m_surface->cellFinish()
-                         && (m_key.resource == 0 || m_key.resource == m_surface->cellResource());
+            s.selected = selection.appointment == 0 && selection.cellAllDay == m_key.allDay
+                         && selection.cellStart <= m_key.cell && m_key.cell < selection.cellFinish
+                         && (m_key.resource == 0 || m_key.resource == selection.cellResource);
         const QRect box = rect();
         s.invisible = box.isEmpty();
         s.offscreen = !QRect(m_widget->mapToGlobal(QPoint(0, 0)), m_widget->size()).intersects(box);
@@ -185,13 +192,13 @@ public:
         });
     }
 
-    SchedulerSurface *view() const { return m_surface; }
+    const SchedulerLayout &layout() const { return m_surface->layout(); }
 
-    int childCount() const override { return int(view()->items().size()) + cellCount(); }
+    int childCount() const override { return int(layout().items().size()) + cellCount(); }
 
     QAccessibleInterface *child(int index) const override
     {
-        const auto &items = view()->items();
+        const auto &items = layout().items();
         if (index < 0 || index >= childCount())
             return nullptr;
         if (index < items.size()) {
@@ -214,22 +221,22 @@ public:
         if (!mine || !mine->isValid())
             return -1;
         const ChildKey &key = mine->key();
-        SchedulerSurface *v = view();
+        const SchedulerLayout &l = layout();
         if (key.isAppointment)
-            return v->itemOf(key.appointment, key.occurrence);
-        const int offset = int(v->items().size());
-        if (!isTimeGrid()) {
-            const QList<QDate> days = v->shownDays();
-            const qint64 index = days.first().daysTo(key.cell.date());
+            return l.itemOf(key.appointment, key.occurrence);
+        const int offset = int(l.items().size());
+        if (!l.isTimeGrid()) {
+            const QList<QDate> &days = l.days();
+            const qint64 index = days.isEmpty() ? -1 : days.first().daysTo(key.cell.date());
             return index >= 0 && index < days.size() ? offset + int(index) : -1;
         }
-        const int perColumn = rowsPerDay() + 1;
-        for (int c = 0; c < v->columns().size(); ++c) {
-            const SchedulerSurface::Column &column = v->columns().at(c);
+        const int perColumn = l.rowsPerDay() + 1;
+        for (int c = 0; c < l.columns().size(); ++c) {
+            const SchedulerLayout::Column &column = l.columns().at(c);
             if (column.date != key.cell.date() || column.resource != key.resource)
                 continue;
             const QTime time = key.cell.time();
-            const int row = key.allDay ? 0 : 1 + (time.hour() * 60 + time.minute()) / v->minutesPerRow();
+            const int row = key.allDay ? 0 : 1 + (time.hour() * 60 + time.minute()) / l.minutesPerRow();
             return offset + c * perColumn + row;
         }
         return -1;
@@ -238,15 +245,15 @@ public:
     QAccessibleInterface *childAt(int x, int y) const override
     {
         const QPoint pos = widget()->mapFromGlobal(QPoint(x, y));
-        const SchedulerSurface::Hit hit = view()->hitTest(pos);
-        if (hit.kind == SchedulerSurface::HitKind::Appointment)
+        const SchedulerLayout::Hit hit = layout().hitTest(layout().toContent(pos, m_surface->scrollOffset()));
+        if (hit.kind == SchedulerLayout::HitKind::Appointment)
             return child(hit.item);
-        if (hit.kind == SchedulerSurface::HitKind::None)
+        if (hit.kind == SchedulerLayout::HitKind::None)
             return nullptr;
         ChildKey key;
         key.cell = hit.start;
         key.resource = hit.resource;
-        key.allDay = hit.kind != SchedulerSurface::HitKind::TimeCell;
+        key.allDay = hit.kind != SchedulerLayout::HitKind::TimeCell;
         return cached(key);
     }
 
@@ -258,34 +265,26 @@ public:
     }
 
 private:
-    bool isTimeGrid() const
-    {
-        const auto kind = view()->kind();
-        return kind == SchedulerViewKind::Day || kind == SchedulerViewKind::Week;
-    }
-
-    int rowsPerDay() const { return 24 * 60 / view()->minutesPerRow(); }
-
     // Day views: per column its all-day cell, then its time cells; month and
     // year views: one cell per day shown.
     int cellCount() const
     {
-        if (!isTimeGrid())
-            return int(view()->shownDays().size());
-        return int(view()->columns().size()) * (rowsPerDay() + 1);
+        if (!layout().isTimeGrid())
+            return int(layout().days().size());
+        return int(layout().columns().size()) * (layout().rowsPerDay() + 1);
     }
 
     ChildKey cellKey(int index) const
     {
-        SchedulerSurface *v = view();
-        if (!isTimeGrid())
-            return {false, 0, QDateTime(v->shownDays().at(index), QTime(0, 0)), 0, true, {}};
-        const int perColumn = rowsPerDay() + 1;
-        const SchedulerSurface::Column &column = v->columns().at(index / perColumn);
+        const SchedulerLayout &l = layout();
+        if (!l.isTimeGrid())
+            return {false, 0, QDateTime(l.days().at(index), QTime(0, 0)), 0, true, {}};
+        const int perColumn = l.rowsPerDay() + 1;
+        const SchedulerLayout::Column &column = l.columns().at(index / perColumn);
         const int row = index % perColumn;
         if (row == 0)
             return {false, 0, QDateTime(column.date, QTime(0, 0)), column.resource, true, {}};
-        return {false, 0, QDateTime(column.date, QTime(0, 0).addSecs((row - 1) * v->minutesPerRow() * 60)),
+        return {false, 0, QDateTime(column.date, QTime(0, 0).addSecs((row - 1) * l.minutesPerRow() * 60)),
                 column.resource, false, {}};
     }
 

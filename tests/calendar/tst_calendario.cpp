@@ -100,7 +100,7 @@ class TestCalendario : public QObject
     QPoint centreOf(qint64 id) const
     {
         const int item = view()->itemOf(id);
-        return item >= 0 ? view()->items().at(item).rect.center() : QPoint(-1, -1);
+        return item >= 0 ? view()->itemRect(item).center() : QPoint(-1, -1);
     }
 
 
@@ -139,7 +139,7 @@ class TestCalendario : public QObject
     QPoint centreOfOccurrence(qint64 id, const QDateTime &start) const
     {
         const int item = view()->itemOf(id, start);
-        return item >= 0 ? view()->items().at(item).rect.center() : QPoint(-1, -1);
+        return item >= 0 ? view()->itemRect(item).center() : QPoint(-1, -1);
     }
 
     // Runs a statement on the archive's file through a connection of its
@@ -370,11 +370,11 @@ private Q_SLOTS:
         drag(view(), centreOf(id), centreOf(id) + QPoint(column, 2 * row));
         QCOMPARE(storedEvents(), QStringList{u"Dentista|2026-12-17T11:00:00|2026-12-17T11:30:00|"_s});
 
-        const QRect box = view()->items().at(view()->itemOf(id)).rect;
+        const QRect box = view()->itemRect(view()->itemOf(id));
         drag(view(), QPoint(box.center().x(), box.bottom() - 1), QPoint(box.center().x(), box.bottom() + 2 * row));
         QCOMPARE(storedEvents(), QStringList{u"Dentista|2026-12-17T11:00:00|2026-12-17T12:30:00|"_s});
 
-        const QRect resized = view()->items().at(view()->itemOf(id)).rect;
+        const QRect resized = view()->itemRect(view()->itemOf(id));
         drag(view(), QPoint(resized.center().x(), resized.top() + 1), QPoint(resized.center().x(), resized.top() - row));
         QCOMPARE(storedEvents(), QStringList{u"Dentista|2026-12-17T10:30:00|2026-12-17T12:30:00|"_s});
 
@@ -725,7 +725,7 @@ private Q_SLOTS:
         writeEvents(u"INSERT INTO Events (Type, Start, Finish, Options, Caption, State, LabelColor) VALUES "_s + values);
         press(u"Settimana"_s);
         const qint64 id = m_window->modello()->appointments().first().id;
-        const QRect box = view()->items().at(view()->itemOf(id)).rect;
+        const QRect box = view()->itemRect(view()->itemOf(id));
         const int column = view()->columns().at(1).left - view()->columns().at(0).left;
         const int row = view()->timeCellRect(at(Today, 10)).height();
         const QPoint from(box.left() + column / 2, box.center().y());

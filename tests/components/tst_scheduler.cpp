@@ -390,10 +390,10 @@ private Q_SLOTS:
         view.setModel(&model);
         view.setSelectedDays({QDate(2026, 12, 16)});
         view.scrollToTime(QTime(8, 0));
-        const QRect one = view.items().at(view.itemOf(1)).rect;
-        const QRect two = view.items().at(view.itemOf(2)).rect;
-        const QRect three = view.items().at(view.itemOf(3)).rect;
-        const QRect allDay = view.items().at(view.itemOf(4)).rect;
+        const QRect one = view.itemRect(view.itemOf(1));
+        const QRect two = view.itemRect(view.itemOf(2));
+        const QRect three = view.itemRect(view.itemOf(3));
+        const QRect allDay = view.itemRect(view.itemOf(4));
         QVERIFY(!one.intersects(two));
         QCOMPARE(one.top(), view.timeCellRect(at(16, 9)).top() + 1);
         QVERIFY(two.left() > one.left());
@@ -541,9 +541,9 @@ private Q_SLOTS:
         view.setSelectedDays({QDate(2026, 12, 16)});
         view.scrollToTime(QTime(7, 0));
         const int line = view.fontMetrics().height();
-        const QRect call = view.items().at(view.itemOf(1)).rect;
-        const QRect meeting = view.items().at(view.itemOf(2)).rect;
-        const QRect coffee = view.items().at(view.itemOf(3)).rect;
+        const QRect call = view.itemRect(view.itemOf(1));
+        const QRect meeting = view.itemRect(view.itemOf(2));
+        const QRect coffee = view.itemRect(view.itemOf(3));
         QVERIFY(!call.intersects(meeting));
         for (const QRect &box : {call, coffee})
             QVERIFY2(box.height() >= line, qPrintable(QString::number(box.height())));
