@@ -2,6 +2,7 @@
 
 #include "ui_FinestraPrincipale.h"
 
+#include "app/ComandiIcs.h"
 #include "app/FinestraInformazioni.h"
 #include "calendar/FinestraCalendario.h"
 #include "components/app/ActivationTracker.h"
@@ -102,6 +103,7 @@ FinestraPrincipale::FinestraPrincipale(QWidget *parent)
     CambioGiorno = new DayChangeWatcher(this);
     connect(CambioGiorno, &DayChangeWatcher::dayChanged, this, Guard::slot(this, &FinestraPrincipale::nuovoGiorno));
 
+    Ics = new ComandiIcs(this);
     preparaImpostazioni();
     buildTrayIcon();
     wireCommands();
@@ -163,6 +165,7 @@ void FinestraPrincipale::preparaImpostazioni()
                              scelto->setChecked(true);
                      });
     elenco(ui->RitandoSegnaScade);
+    Ics->registra(store);
 }
 
 QSize FinestraPrincipale::spazioSchermo() const
@@ -334,6 +337,7 @@ void FinestraPrincipale::setDataModule(ModuloDati *data)
     // A series member may have become a single deadline, or the other way round.
     connect(Aggiornamento, &AggiornamentoElenco::riletto, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
     scadenzaCorrenteCambiata();
+    Ics->setDataModule(data);
 }
 
 void FinestraPrincipale::setRicordaScadenze(FinestraPromemoria *ricorda)

@@ -11,6 +11,7 @@ namespace Ui {
 class FinestraPrincipale;
 }
 class ActivationTracker;
+class ComandiIcs;
 class QAction;
 class AggiornamentoElenco;
 class DataGridView;
@@ -59,6 +60,8 @@ public:
     AggiornamentoElenco *Aggiornamento = nullptr;
     // F5: the list read again from the archive at once.
     QAction *AggiornaElenco;
+    // The iCalendar commands of the File menu.
+    ComandiIcs *Ics;
 
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }
 

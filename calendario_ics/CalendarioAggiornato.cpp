@@ -1,0 +1,53 @@
+#include "calendario_ics/CalendarioAggiornato.h"
+
+#include "calendario_ics/CalendarioIcs.h"
+#include "components/Clock.h"
+#include "components/Errors.h"
+#include "store/ModuloDati.h"
+
+#include <QTimer>
+
+CalendarioAggiornato::CalendarioAggiornato(ModuloDati *data, QObject *parent)
+    : QObject(parent)
+    , m_data(data)
+    , m_attesa(new QTimer(this))
+{
+    m_attesa->setSingleShot(true);
+    m_attesa->setInterval(AttesaMs);
+    connect(m_attesa, &QTimer::timeout, this, [this] {
+        try {
+            scriviOra();
+        } catch (const Error &e) {
+            Q_EMIT scritturaFallita(e.message());
+        }
+    });
+    for (TableCursor *tabella : {data->TabMovimenti, data->EventsTable}) {
+        connect(tabella, &DataSet::reset, this, &CalendarioAggiornato::cambiato);
+        connect(tabella, &DataSet::rowInserted, this, &CalendarioAggiornato::cambiato);
+        connect(tabella, &DataSet::rowRemoved, this, &CalendarioAggiornato::cambiato);
+        connect(tabella, &DataSet::rowChanged, this, &CalendarioAggiornato::cambiato);
+    }
+}
+
+void CalendarioAggiornato::segui(const QString &file)
+{
+    m_file = file;
+    m_attesa->stop();
+    if (!m_file.isEmpty())
+        scriviOra();
+}
+
+void CalendarioAggiornato::scriviOra()
+{
+    if (m_file.isEmpty() || !m_data->TabMovimenti->isOpen() || !m_data->EventsTable->isOpen())
+        return;
+    CalendarioIcs::scrivi(m_file, [this](const QByteArray &precedente) {
+        return CalendarioIcs::tutto(*m_data, m_opzioni, Clock::now(), precedente);
+    });
+}
+
+void CalendarioAggiornato::cambiato()
+{
+    if (!m_file.isEmpty())
+        m_attesa->start();
+}
