@@ -54,7 +54,8 @@ IcsWriter::IcsWriter(const QString &productId, const QString &calendarName, cons
     : m_stamp(utcTime(now))
     , m_previous(readRevisions(previous))
 {
-    m_out.reserve(1 << 20);
+    // A calendar written again is about as long as it was.
+    m_out.reserve(qMax<qsizetype>(1 << 20, previous.size() + previous.size() / 8));
     m_entry.reserve(4096);
     line("BEGIN", "VCALENDAR");
     line("VERSION", "2.0");
@@ -85,7 +86,7 @@ bool IcsWriter::addTimeZone(const QByteArray &location)
 void IcsWriter::beginEntry(const QByteArray &component, const QString &uid, const QByteArray &recurrenceId)
 {
     m_component = component;
-    m_entry.clear();
+    m_entry.resize(0);
     m_key = escaped(uid);
     if (!recurrenceId.isEmpty())
         m_key += "\nRECURRENCE-ID" + recurrenceId;
@@ -93,9 +94,11 @@ void IcsWriter::beginEntry(const QByteArray &component, const QString &uid, cons
 
 void IcsWriter::endEntry()
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(m_component + '\n' + m_key + '\n' + m_entry), QCryptographicHash::Md5)
-            .toHex();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(m_component);
+    hash.addData(m_key);
+    hash.addData(m_entry);
+    const QByteArray digest = hash.result().toHex();
     Revision revision{0, m_stamp, digest};
     if (const auto found = m_previous.constFind(m_key); found != m_previous.cend()) {
         revision = *found;
@@ -117,7 +120,7 @@ void IcsWriter::endEntry()
     line("LAST-MODIFIED", revision.lastModified);
     line(DigestName, digest);
     m_out.append(m_entry);
-    m_entry.clear();
+    m_entry.resize(0); // keeps its room for the next entry
     line("END", component);
 }
 
@@ -162,18 +165,27 @@ QByteArray IcsWriter::finish()
 
 void IcsWriter::appendFolded(QByteArray &out, QByteArrayView nameAndParameters, QByteArrayView value)
 {
-    const qsizetype start = out.size();
-    out.append(nameAndParameters).append(':').append(value);
-    qsizetype lineStart = start;
-    // Fold at 75 octets, never inside the bytes of one character.
-    while (out.size() - lineStart > MaxLineOctets) {
-        qsizetype cut = lineStart + MaxLineOctets;
-        while (cut > lineStart + 1 && isContinuation(out[cut]))
-            --cut;
-        out.insert(cut, "\r\n ", 3);
-        lineStart = cut + 2; // the continuation's leading space counts in its 75
+    const qsizetype length = nameAndParameters.size() + 1 + value.size();
+    if (length <= MaxLineOctets) {
+        out.append(nameAndParameters).append(':').append(value).append("\r\n", 2);
+        return;
     }
-    out.append("\r\n", 2);
+    QByteArray whole;
+    whole.reserve(length);
+    whole.append(nameAndParameters).append(':').append(value);
+    // Fold at 75 octets, never inside the bytes of one character; a
+    // continuation's leading space counts in its 75.
+    qsizetype start = 0;
+    qsizetype room = MaxLineOctets;
+    while (whole.size() - start > room) {
+        qsizetype cut = start + room;
+        while (cut > start + 1 && isContinuation(whole[cut]))
+            --cut;
+        out.append(whole.constData() + start, cut - start).append("\r\n ", 3);
+        start = cut;
+        room = MaxLineOctets - 1;
+    }
+    out.append(whole.constData() + start, whole.size() - start).append("\r\n", 2);
 }
 
 QByteArray IcsWriter::previousFile(const QString &path)
@@ -254,40 +266,38 @@ QByteArray IcsWriter::duration(qint64 minutes)
 QHash<QByteArray, IcsWriter::Revision> IcsWriter::readRevisions(const QByteArray &previous)
 {
     QHash<QByteArray, Revision> found;
-    QByteArray unfolded = previous;
-    unfolded.replace("\r\n ", "").replace("\r\n\t", "");
+    found.reserve(previous.size() / 400);
     bool inEntry = false;
     int depth = 0;
-    QByteArray key;
+    QByteArray uid;
+    QByteArray recurrenceId;
     Revision revision;
-    for (qsizetype start = 0, end = 0; start < unfolded.size(); start = end + 1) {
-        end = unfolded.indexOf('\n', start);
-        if (end < 0)
-            end = unfolded.size();
-        QByteArrayView line = QByteArrayView(unfolded).sliced(start, end - start);
+    QByteArray line; // one content line, its folded parts joined
+    const auto take = [&] {
         if (line.endsWith('\r'))
             line.chop(1);
         const qsizetype colon = valueColon(line);
-        const QByteArrayView value = colon < 0 ? QByteArrayView() : line.sliced(colon + 1);
+        const QByteArrayView value = colon < 0 ? QByteArrayView() : QByteArrayView(line).sliced(colon + 1);
         if (hasName(line, "BEGIN")) {
             ++depth;
             if (value == "VEVENT" || value == "VTODO") {
                 inEntry = true;
                 depth = 1;
-                key.clear();
+                uid.resize(0);
+                recurrenceId.resize(0);
                 revision = {};
             }
         } else if (hasName(line, "END")) {
             if (inEntry && --depth == 0) {
                 inEntry = false;
-                if (!key.isEmpty())
-                    found.insert(key, revision);
+                if (!uid.isEmpty())
+                    found.insert(recurrenceId.isEmpty() ? uid : uid + "\nRECURRENCE-ID" + recurrenceId, revision);
             }
         } else if (inEntry && depth == 1) {
             if (hasName(line, "UID"))
-                key.prepend(value.toByteArray());
+                uid = value.toByteArray();
             else if (hasName(line, "RECURRENCE-ID"))
-                key += "\n" + line.toByteArray();
+                recurrenceId = QByteArrayView(line).sliced(13).toByteArray();
             else if (hasName(line, "SEQUENCE"))
                 revision.sequence = value.toInt();
             else if (hasName(line, "LAST-MODIFIED"))
@@ -295,6 +305,24 @@ QHash<QByteArray, IcsWriter::Revision> IcsWriter::readRevisions(const QByteArray
             else if (hasName(line, DigestName))
                 revision.digest = value.toByteArray();
         }
+        line.resize(0);
+    };
+    for (qsizetype start = 0, end = 0; start < previous.size(); start = end + 1) {
+        end = previous.indexOf('\n', start);
+        if (end < 0)
+            end = previous.size();
+        const QByteArrayView part = QByteArrayView(previous).sliced(start, end - start);
+        if (part.startsWith(' ') || part.startsWith('\t')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            line.append(part.sliced(1));
+            continue;
+        }
+        if (!line.isEmpty())
+            take();
+        line.append(part);
     }
+    if (!line.isEmpty())
+        take();
     return found;
 }

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void foldsLongLinesBetweenCharacters();
     void exportReadByAnIndependentParser();
     void sequenceGrowsOnlyWhenTheEntryChanged();
+    void aChangedOccurrenceHasASequenceOfItsOwn();
     void exportThenImportGivesTheSameAppointments();
     void importsThunderbird();
     void importsGoogle();
@@ -235,6 +236,25 @@ void TestIcalendar::sequenceGrowsOnlyWhenTheEntryChanged()
     // Written again unchanged, the sequence stays where it got to.
     PARSE_WITH_PYTHON(p4, exported({first, second}, t3.addDays(1), v3));
     QCOMPARE(field(p4, 1, u"sequence"_s).toInt(), 1);
+}
+
+void TestIcalendar::aChangedOccurrenceHasASequenceOfItsOwn()
+{
+    Appointment series = timed(1, u"Corso"_s, QDateTime(QDate(2027, 1, 11), QTime(10, 0)), 60);
+    series.kind = Appointment::Kind::Pattern;
+    series.recurrenceInfo = Recurrence::toInfo(RecurrencePattern{});
+    Appointment changed = timed(2, u"Corso, aula 2"_s, QDateTime(QDate(2027, 1, 18), QTime(11, 0)), 60);
+    changed.kind = Appointment::Kind::ChangedOccurrence;
+    changed.parentId = 1;
+    changed.recurrenceIndex = 1;
+    const QByteArray v1 = exported({series, changed});
+    changed.caption = u"Corso, aula 3"_s;
+    PARSE_WITH_PYTHON(parsed, exported({series, changed}, Now.addDays(1), v1));
+    const QList<QJsonObject> entries = parsed.withUid(u"1@"_s + Domain);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].value(u"sequence"_s).toInt(), 0);
+    QCOMPARE(entries[1].value(u"summary"_s).toString(), changed.caption);
+    QCOMPARE(entries[1].value(u"sequence"_s).toInt(), 1);
 }
 
 void TestIcalendar::exportThenImportGivesTheSameAppointments()
