@@ -43,6 +43,25 @@ QDateTime toLocal(const icaltimetype &t)
     return QDateTime(day, QTime(t.hour, t.minute, t.second)); // floating: the wall clock wherever it is read
 }
 
+// libical names the zone of DTSTART and DTEND, but leaves the times of
+// RECURRENCE-ID and RDATE floating whatever their TZID says: the zone is
+// looked up as for the others, in the file's own VTIMEZONEs first.
+icaltimetype inItsZone(icaltimetype t, icalproperty *property, icalcomponent *event)
+{
+    icalparameter *tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    if (!tzid || t.is_date || icaltime_is_utc(t) || t.zone)
+        return t;
+    const char *name = icalparameter_get_tzid(tzid);
+    icalcomponent *calendar = icalcomponent_get_parent(event);
+    const icaltimezone *zone = calendar ? icalcomponent_get_timezone(calendar, name) : nullptr;
+    if (!zone)
+        zone = icaltimezone_get_builtin_timezone_from_tzid(name);
+    if (!zone)
+        zone = icaltimezone_get_builtin_timezone(name);
+    t.zone = zone;
+    return t;
+}
+
 bool withinYears(const QDateTime &time)
 {
     return time.isValid() && time.date().year() >= FirstYear && time.date().year() <= LastYear;
@@ -146,8 +165,8 @@ bool readTimes(icalcomponent *event, Event &e)
         a.finish = start.is_date ? a.start.addDays(1) : a.start;
     a.actualStart = a.start;
     a.actualFinish = a.finish;
-    if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
-        e.recurrenceId = toLocal(icalcomponent_get_recurrenceid(event));
+    if (icalproperty *recurrenceId = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
+        e.recurrenceId = toLocal(inItsZone(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, event));
         if (!e.recurrenceId.isValid()) {
             e.skipped = u"occorrenza senza data valida"_s;
             return false;
@@ -199,7 +218,8 @@ bool readRecurrence(icalcomponent *event, Event &e)
     for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
         const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
-        const QDateTime extra = listedDate(icaltime_is_null_time(value.time) ? value.period.start : value.time, a.start);
+        const icaltimetype time = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+        const QDateTime extra = listedDate(inItsZone(time, p, event), a.start);
         if (withinYears(extra) && extra != a.start)
             e.extraStarts << extra;
     }
@@ -215,7 +235,7 @@ bool readRecurrence(icalcomponent *event, Event &e)
     }
     for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-        const QDateTime removed = listedDate(icalproperty_get_datetime_with_component(p, event), a.start);
+        const QDateTime removed = listedDate(inItsZone(icalproperty_get_exdate(p), p, event), a.start);
         if (withinYears(removed) && !pattern->removed.contains(removed))
             pattern->removed << removed;
     }

@@ -8,6 +8,7 @@
 #include "components/appointments/SeriesOccurrences.h"
 #include "components/Errors.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <ctime>
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void importsThunderbird();
     void importsGoogle();
     void importsOutlookWithBomAndBareLineFeeds();
+    void importsIntoAnotherZone();
     void sameUidUpdatesInsteadOfAdding();
     void refusesWholeFiles_data();
     void refusesWholeFiles();
@@ -424,6 +426,39 @@ void TestIcalendar::importsOutlookWithBomAndBareLineFeeds()
     QCOMPARE(caldaia, (QList<QDateTime>{QDateTime(QDate(2027, 3, 1), QTime(9, 0)),
                                         QDateTime(QDate(2027, 3, 15), QTime(9, 0)),
                                         QDateTime(QDate(2027, 3, 29), QTime(9, 0))}));
+}
+
+void TestIcalendar::importsIntoAnotherZone()
+{
+    // The same files read where the wall clock is UTC: every time named in a
+    // zone, the overrides' and the added dates' too, moves with it.
+    qputenv("TZ", "UTC");
+    tzset();
+    const auto backToRome = qScopeGuard([] {
+        qputenv("TZ", "Europe/Rome");
+        tzset();
+    });
+    MemorySchedulerStorage storage;
+    const IcsImport::Result thunderbird = imported(storage, fixture(u"thunderbird.ics"_s));
+    QVERIFY2(thunderbird.skipped == 0, qPrintable(thunderbird.lines.join(u'\n')));
+    imported(storage, fixture(u"outlook.ics"_s));
+    const QList<Appointment> rows = storage.loadAppointments();
+    QCOMPARE(withCaption(rows, u"Dentista"_s)->start, QDateTime(QDate(2027, 7, 5), QTime(8, 0)));
+    const Appointment *corso = withCaption(rows, u"Corso di inglese"_s);
+    QCOMPARE(Recurrence::fromInfo(corso->recurrenceInfo, corso->start)->removed,
+             QList<QDateTime>{QDateTime(QDate(2027, 1, 13), QTime(9, 0))});
+    const Appointment *aula = withCaption(rows, u"Corso di inglese (aula 2)"_s);
+    QVERIFY(aula);
+    QCOMPARE(aula->recurrenceIndex, 2);
+    QCOMPARE(aula->start, QDateTime(QDate(2027, 1, 18), QTime(10, 0)));
+    QList<QDateTime> caldaia;
+    for (const Appointment &a : rows)
+        if (a.caption == u"Controllo caldaia"_s)
+            caldaia << a.start;
+    std::sort(caldaia.begin(), caldaia.end());
+    QCOMPARE(caldaia, (QList<QDateTime>{QDateTime(QDate(2027, 3, 1), QTime(8, 0)),
+                                        QDateTime(QDate(2027, 3, 15), QTime(8, 0)),
+                                        QDateTime(QDate(2027, 3, 29), QTime(7, 0))}));
 }
 
 void TestIcalendar::sameUidUpdatesInsteadOfAdding()
