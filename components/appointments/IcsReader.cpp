@@ -256,6 +256,37 @@ Event readEvent(icalcomponent *event)
     return e;
 }
 
+// libical reads a long unfolded line in time that grows with its square (a
+// line of 30 MB takes many minutes) but a folded one in linear time: lines
+// longer than any client writes are folded here first. Unfolding joins the
+// parts octet for octet, so a cut inside a character does no harm.
+QByteArray foldedForParser(QByteArray content)
+{
+    constexpr qsizetype LongestLine = 4096;
+    qsizetype lineStart = 0;
+    bool folded = false;
+    QByteArray out;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        if (content[i] == '\n') {
+            if (folded)
+                out.append(QByteArrayView(content).sliced(lineStart, i + 1 - lineStart));
+            lineStart = i + 1;
+        } else if (i - lineStart == LongestLine) {
+            if (!folded) {
+                folded = true;
+                out.reserve(content.size() + content.size() / LongestLine * 3 + 3);
+                out.append(QByteArrayView(content).first(lineStart));
+            }
+            out.append(QByteArrayView(content).sliced(lineStart, i - lineStart)).append("\r\n ");
+            lineStart = i;
+        }
+    }
+    if (!folded)
+        return content;
+    out.append(QByteArrayView(content).sliced(lineStart));
+    return out;
+}
+
 bool framedAsCalendar(QByteArrayView content)
 {
     const QByteArrayView trimmed = content.trimmed();
@@ -298,6 +329,7 @@ Calendar read(QByteArray content)
         calendar.error = u"il file contiene più di %1 appuntamenti"_s.arg(MaxEvents);
         return calendar;
     }
+    content = foldedForParser(std::move(content));
     icalcomponent *root = icalparser_parse_string(content.constData());
     if (!root) {
         calendar.error = u"il contenuto non si può leggere come iCalendar"_s;

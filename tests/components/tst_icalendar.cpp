@@ -102,6 +102,7 @@ private Q_SLOTS:
     void refusesWholeFiles_data();
     void refusesWholeFiles();
     void hostileEventsAreBounded();
+    void aVeryLongLineIsReadWhole();
     void failingStoreKeepsNothing();
 };
 
@@ -537,6 +538,20 @@ void TestIcalendar::hostileEventsAreBounded()
     const QList<Appointment> january = SeriesOccurrences::expand(rows, QDateTime(QDate(2027, 1, 1), QTime(0, 0)),
                                                                  QDateTime(QDate(2027, 2, 1), QTime(0, 0)));
     QCOMPARE(january.size(), 31);
+}
+
+void TestIcalendar::aVeryLongLineIsReadWhole()
+{
+    // Unfolded, as no client writes it: libical alone takes many minutes
+    // over a line this long.
+    const QByteArray text(24 * 1024 * 1024, 'y');
+    const IcsReader::Calendar calendar = IcsReader::read(
+        wrapped("BEGIN:VEVENT\r\nUID:lungo\r\nDTSTART:20270101T090000\r\nDESCRIPTION:" + text
+                + "\r\nSUMMARY:Lungo\r\nEND:VEVENT\r\n"));
+    QVERIFY(calendar.error.isEmpty());
+    QCOMPARE(calendar.events.size(), 1);
+    QCOMPARE(calendar.events.first().appointment.caption, u"Lungo"_s);
+    QCOMPARE(calendar.events.first().appointment.message.size(), text.size());
 }
 
 // A store that refuses its third write, as an archive that went away would.
