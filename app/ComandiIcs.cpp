@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +67,22 @@ void ComandiIcs::registra(SettingsStore &impostazioni)
     impostazioni.addInteger(nome, u"MinutoPromemoria"_s, 0, 24 * 60 - 1,
                             [this] { return m_scelta.opzioni.oraPromemoria.msecsSinceStartOfDay() / 60000; },
                             [this](qint64 minuto) { m_scelta.opzioni.oraPromemoria = QTime(0, 0).addSecs(minuto * 60); });
+    // The file kept up to date goes on being so at the next start.
+    impostazioni.addText(u"MantieniIcs"_s, u"FileName"_s, [this] { return m_aggiornato ? m_aggiornato->file() : QString(); },
+                         [this](const QString &file) { riprendi(file); });
+}
+
+void ComandiIcs::riprendi(const QString &file)
+{
+    if (!m_aggiornato)
+        return;
+    {
+        const QSignalBlocker quiet(AzioneMantieni);
+        AzioneMantieni->setChecked(!file.isEmpty());
+    }
+    m_aggiornato->setOpzioni(m_scelta.opzioni);
+    // Before the archive is open nothing is written; its opening is a change.
+    m_aggiornato->segui(file);
 }
 
 void ComandiIcs::esporta()

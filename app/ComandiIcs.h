@@ -34,6 +34,9 @@ public:
     CalendarioAggiornato *aggiornato() const { return m_aggiornato; }
 
 private:
+    // Follows `file` as restored from the settings, without asking.
+    void riprendi(const QString &file);
+
     FinestraPrincipale *m_finestra;
     ModuloDati *m_data = nullptr;
     CalendarioAggiornato *m_aggiornato = nullptr;

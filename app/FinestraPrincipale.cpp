@@ -164,8 +164,9 @@ void FinestraPrincipale::preparaImpostazioni()
                          if (QAbstractButton *scelto = SceltaPeriodo->button(int(id)))
                              scelto->setChecked(true);
                      });
-    elenco(ui->RitandoSegnaScade);
+    // Before the last entry: the file ends as the program has always written it.
     Ics->registra(store);
+    elenco(ui->RitandoSegnaScade);
 }
 
 QSize FinestraPrincipale::spazioSchermo() const

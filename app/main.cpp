@@ -18,10 +18,8 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return convertiDaRigaDiComando(QCoreApplication::arguments().mid(2));
     }
-    if (argc >= 2 && qstrcmp(argv[1], "--esporta-ics") == 0)
-        return esportaIcsDaRigaDiComando(argc, argv);
-    if (argc >= 2 && qstrcmp(argv[1], "--importa-ics") == 0)
-        return importaIcsDaRigaDiComando(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--esporta-ics") == 0) return esportaIcsDaRigaDiComando(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--importa-ics") == 0) return importaIcsDaRigaDiComando(argc, argv);
     keepFreedMemoryForReuse();
     GuardedApplication app(argc, argv);
     Q_INIT_RESOURCE(icons);

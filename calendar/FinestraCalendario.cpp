@@ -230,7 +230,8 @@ void FinestraCalendario::esportaIcs()
     IcsWriter writer(u"-//Tempolibrio//Appuntamenti//IT"_s, u"Appuntamenti"_s, Clock::now(),
                      IcsWriter::previousFile(scelto));
     writer.addTimeZone(opzioni.timeZone);
-    AppointmentIcs::write(writer, m_model->appointments(), opzioni);
+    // From the storage: while the window is hidden the model may lag behind.
+    AppointmentIcs::write(writer, m_storage->loadAppointments(), opzioni);
     const QByteArray testo = writer.finish();
     writeFileAtomically(scelto, [&](QIODevice &file) { file.write(testo); });
 }
@@ -249,7 +250,7 @@ void FinestraCalendario::importaIcs()
         const QSignalBlocker quiet(m_storage);
         esito = IcsImport::apply(*m_storage, letto.events, opzioniImportazione(m_data));
     }
-    m_model->reload();
+    righeCambiate();
     controllaPromemoria();
     QString testo = u"Appuntamenti scritti: %1, saltati: %2."_s.arg(esito.written).arg(esito.skipped);
     QStringList saltati = esito.lines.filter(QRegularExpression(u"^Saltato"_s));

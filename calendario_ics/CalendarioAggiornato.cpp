@@ -21,7 +21,8 @@ CalendarioAggiornato::CalendarioAggiornato(ModuloDati *data, QObject *parent)
             Q_EMIT scritturaFallita(e.message());
         }
     });
-    for (TableCursor *tabella : {data->TabMovimenti, data->EventsTable}) {
+    // The counterparties' names are in the deadlines' titles.
+    for (TableCursor *tabella : {data->TabMovimenti, data->TabDestinatari, data->EventsTable}) {
         connect(tabella, &DataSet::reset, this, &CalendarioAggiornato::cambiato);
         connect(tabella, &DataSet::rowInserted, this, &CalendarioAggiornato::cambiato);
         connect(tabella, &DataSet::rowRemoved, this, &CalendarioAggiornato::cambiato);

@@ -10,9 +10,10 @@ class QTimer;
 
 // "Mantieni aggiornato il file...": writes the chosen calendar file again
 // (the open deadlines and the appointments, atomically) whenever the rows of
-// the deadlines or of the appointments change, so a calendar that follows the
-// file through a synced folder follows the archive. Changes that come in a
-// burst (a series saved, a re-read) give one writing, a moment after the last.
+// the deadlines, their counterparties or the appointments change, so a
+// calendar that follows the file through a synced folder follows the
+// archive. Changes that come in a burst (a series saved, a re-read) give one
+// writing, a moment after the last.
 class CalendarioAggiornato : public QObject
 {
     Q_OBJECT

@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -242,6 +244,20 @@ private Q_SLOTS:
         QCOMPARE(ics->aggiornato()->file(), file);
         QVERIFY(letto(file).contains("Incasso: Rossi"));
 
+        // Kept from one run to the next: the next start follows the file
+        // again without asking, and writes it once the archive is open.
+        const QString former = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());
+        auto back = qScopeGuard([&] { QDir::setCurrent(former); });
+        m_program->HomePage->salvaImpostazioni();
+        m_program.reset();
+        QVERIFY(QFile::remove(file));
+        m_program = std::make_unique<Tempolibrio>(m_dir->path());
+        ics = m_program->HomePage->Ics;
+        QVERIFY(ics->AzioneMantieni->isChecked());
+        QCOMPARE(ics->aggiornato()->file(), file);
+        QTRY_VERIFY_WITH_TIMEOUT(letto(file).contains("Incasso: Rossi"), 10000);
+
         ics->AzioneMantieni->setChecked(false);
         QVERIFY(ics->aggiornato()->file().isEmpty());
     }
@@ -256,6 +272,10 @@ private Q_SLOTS:
         QCOMPARE(mostrati.size(), 1);
         QVERIFY2(mostrati.first().text.startsWith(u"Appuntamenti scritti: 3, saltati: 0."_s),
                  qPrintable(mostrati.first().text));
+        // The window is hidden: the rows are in the archive, the scheduler
+        // takes them when it is shown.
+        QCOMPARE(m_program->DataModule1->EventsTable->recordCount(), 3);
+        calendario->show();
         QCOMPARE(calendario->modello()->appointments().size(), 3);
 
         const QString file = m_dir->filePath(u"Appuntamenti.ics"_s);
