@@ -2,6 +2,7 @@
 
 #include "ui_FinestraPrincipale.h"
 
+#include "app/ComandiIcs.h"
 #include "app/FinestraInformazioni.h"
 #include "calendar/FinestraCalendario.h"
 #include "components/app/ActivationTracker.h"
@@ -102,6 +103,7 @@ FinestraPrincipale::FinestraPrincipale(QWidget *parent)
     m_cambioGiorno = new DayChangeWatcher(this);
     connect(m_cambioGiorno, &DayChangeWatcher::dayChanged, this, Guard::slot(this, &FinestraPrincipale::nuovoGiorno));
 
+    m_ics = new ComandiIcs(this);
     preparaImpostazioni();
     buildTrayIcon();
     wireCommands();
@@ -162,6 +164,8 @@ void FinestraPrincipale::preparaImpostazioni()
                          if (QAbstractButton *scelto = m_sceltaPeriodo->button(int(id)))
                              scelto->setChecked(true);
                      });
+    // Before the last entry: the file ends as the program has always written it.
+    m_ics->registra(store);
     elenco(m_ui->RitandoSegnaScade);
 }
 
@@ -334,6 +338,7 @@ void FinestraPrincipale::setDataModule(ModuloDati *data)
     // A series member may have become a single deadline, or the other way round.
     connect(m_aggiornamento, &AggiornamentoElenco::riletto, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
     scadenzaCorrenteCambiata();
+    m_ics->setDataModule(data);
 }
 
 void FinestraPrincipale::setRicordaScadenze(FinestraPromemoria *ricorda)

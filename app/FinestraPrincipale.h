@@ -11,6 +11,7 @@ namespace Ui {
 class FinestraPrincipale;
 }
 class ActivationTracker;
+class ComandiIcs;
 class QAction;
 class AggiornamentoElenco;
 class DataGridView;
@@ -160,6 +161,8 @@ private:
     // once the data module is.
     AggiornamentoElenco *m_aggiornamento = nullptr;
     QAction *m_aggiornaElenco;
+    // The iCalendar commands of the File menu.
+    ComandiIcs *m_ics;
     FinestraCalendario *m_calendario = nullptr;
     ModuloDati *m_data = nullptr;
     FinestraPromemoria *m_ricorda = nullptr;

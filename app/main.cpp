@@ -1,4 +1,6 @@
 #include "app/AvanzamentoConversione.h"
+#include "app/EsportaIcsDaRigaDiComando.h"
+#include "app/ImportaIcsDaRigaDiComando.h"
 #include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
@@ -16,6 +18,8 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return convertiDaRigaDiComando(QCoreApplication::arguments().mid(2));
     }
+    if (argc >= 2 && qstrcmp(argv[1], "--esporta-ics") == 0) return esportaIcsDaRigaDiComando(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--importa-ics") == 0) return importaIcsDaRigaDiComando(argc, argv);
     keepFreedMemoryForReuse();
     GuardedApplication app(argc, argv);
     Q_INIT_RESOURCE(icons);

@@ -4,7 +4,14 @@
 #include "components/Clock.h"
 #include "components/app/ActivationTracker.h"
 #include "components/app/WindowPlacement.h"
+#include "components/Errors.h"
+#include "components/appointments/AppointmentIcs.h"
+#include "components/appointments/IcsImport.h"
+#include "components/appointments/IcsWriter.h"
+#include "components/dialogs/BusyCursor.h"
 #include "components/dialogs/FileDialog.h"
+#include "components/dialogs/MessageBox.h"
+#include "components/files/AtomicFile.h"
 #include "components/dialogs/Guard.h"
 #include "components/scheduler/ReminderWindow.h"
 #include "components/appointments/SchedulerLabels.h"
@@ -13,12 +20,14 @@
 #include "components/scheduler/Scheduler.h"
 #include "components/appointments/SchedulerModel.h"
 #include "components/recordstore/TableCursor.h"
+#include "store/CalendarioArchivio.h"
 #include "store/ModuloDati.h"
 
 #include "ui_FinestraCalendario.h"
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -26,13 +35,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Events and Nominativi name their columns as the scheduler's properties.
-CursorSchedulerStorage::AppointmentColumns colonneEvents()
+IcsImport::Options opzioniImportazione(const ModuloDati *data)
 {
-    return {u"ID"_s, u"ParentID"_s, u"Type"_s, u"Start"_s, u"Finish"_s, u"Options"_s, u"Caption"_s,
-            u"RecurrenceIndex"_s, u"RecurrenceInfo"_s, u"Location"_s, u"Message"_s, u"ReminderDate"_s,
-            u"ReminderMinutes"_s, u"ResourceID"_s, u"State"_s, u"LabelColor"_s, u"ActualStart"_s,
-            u"ActualFinish"_s, u"SyncIDField"_s};
+    return {CalendarioArchivio::dominioUid(data->archivioInUso()), &SchedulerLabels::labelOf, Clock::now()};
 }
 
 // Notes whether any row of the tables changed while it lives. On a file the
@@ -99,6 +104,8 @@ void FinestraCalendario::collegaComandi()
             Guard::slot(this, [this] { esporta(AppointmentExport::Format::Excel); }));
     connect(ui->azioneEsportaTesto, &QAction::triggered, this,
             Guard::slot(this, [this] { esporta(AppointmentExport::Format::Text); }));
+    connect(ui->azioneEsportaIcs, &QAction::triggered, this, Guard::slot(this, &FinestraCalendario::esportaIcs));
+    connect(ui->azioneImportaIcs, &QAction::triggered, this, Guard::slot(this, &FinestraCalendario::importaIcs));
 }
 
 void FinestraCalendario::collegaPromemoria()
@@ -123,8 +130,8 @@ Scheduler *FinestraCalendario::scheduler() const
 void FinestraCalendario::setDataModule(ModuloDati *data)
 {
     m_data = data;
-    m_storage = new CursorSchedulerStorage(data->appuntamenti(), colonneEvents(), data->nominativi(),
-                                           {u"IDAutomezzo"_s, u"Nome"_s}, this);
+    m_storage = new CursorSchedulerStorage(data->appuntamenti(), CalendarioArchivio::colonneEvents(), data->nominativi(),
+                                           CalendarioArchivio::colonneNominativi(), this);
     m_model = new SchedulerModel(m_storage, this);
     ui->agenda->setModel(m_model);
     seguiApertura(data);
@@ -211,6 +218,45 @@ void FinestraCalendario::esporta(AppointmentExport::Format formato)
         appuntamenti.append(a);
     }
     AppointmentExport::writeFile(appuntamenti, &SchedulerLabels::labelName, scelto, formato);
+}
+
+void FinestraCalendario::esportaIcs()
+{
+    const QString scelto = FileDialog::getSaveFileName(this, QString(), u"Appuntamenti.ics"_s, u"iCalendar (*.ics)"_s);
+    if (scelto.isEmpty() || !m_model)
+        return;
+    AppointmentIcs::Options opzioni{CalendarioArchivio::dominioUid(m_data->archivioInUso()), "Europe/Rome",
+                                    &SchedulerLabels::labelName};
+    IcsWriter writer(u"-//Tempolibrio//Appuntamenti//IT"_s, u"Appuntamenti"_s, Clock::now(),
+                     IcsWriter::previousFile(scelto));
+    writer.addTimeZone(opzioni.timeZone);
+    // From the storage: while the window is hidden the model may lag behind.
+    AppointmentIcs::write(writer, m_storage->loadAppointments(), opzioni);
+    const QByteArray testo = writer.finish();
+    writeFileAtomically(scelto, [&](QIODevice &file) { file.write(testo); });
+}
+
+void FinestraCalendario::importaIcs()
+{
+    const QString scelto = FileDialog::getOpenFileName(this, QString(), QString(), u"iCalendar (*.ics)"_s);
+    if (scelto.isEmpty() || !m_model)
+        return;
+    const IcsReader::Calendar letto = IcsReader::readFile(scelto);
+    if (!letto.error.isEmpty())
+        throw Error(u"Impossibile leggere «%1»: %2."_s.arg(scelto, letto.error));
+    IcsImport::Result esito;
+    {
+        const BusyCursor occupato;
+        const QSignalBlocker quiet(m_storage);
+        esito = IcsImport::apply(*m_storage, letto.events, opzioniImportazione(m_data));
+    }
+    righeCambiate();
+    controllaPromemoria();
+    QString testo = u"Appuntamenti scritti: %1, saltati: %2."_s.arg(esito.written).arg(esito.skipped);
+    QStringList saltati = esito.lines.filter(QRegularExpression(u"^Saltato"_s));
+    if (!saltati.isEmpty())
+        testo += u"\n\n"_s + saltati.mid(0, 20).join(u'\n');
+    MessageBox::information(this, testo);
 }
 
 void FinestraCalendario::setActivationTracker(ActivationTracker *tracker)

@@ -61,6 +61,13 @@ public:
     // navigator shows, to a file the user names.
     void esporta(AppointmentExport::Format formato);
 
+    // "Esporta in iCalendar...": every appointment, series as series, to a
+    // file the user names (Appuntamenti.ics by default).
+    void esportaIcs();
+    // "Importa da iCalendar...": the events of a file become appointments,
+    // in one transaction; what was written or skipped is told at the end.
+    void importaIcs();
+
     // The view buttons.
     void mostraOggi();
     void mostraGiorni();

@@ -35,15 +35,15 @@ public:
     void updateAppointments(const QList<Appointment> &appointments) override;
     void removeAppointments(const QList<qint64> &ids) override;
     void changeAndRemoveAppointments(const QList<Appointment> &changed, const QList<qint64> &removed) override;
+    // One transaction; on failure the cursor reads the rows back as the
+    // rollback left them.
+    void allOrNothing(const std::function<void()> &steps) override;
 
 private:
     Appointment readAppointment(int row) const;
     void writeAppointment(const Appointment &appointment);
     // Positions the appointments' cursor on `id`, or throws.
     void locateAppointment(qint64 id);
-    // Runs `steps` in one transaction; on failure the cursor reads the rows
-    // back as the rollback left them.
-    void allOrNothing(const std::function<void()> &steps);
 
     TableCursor *m_appointments;
     AppointmentColumns m_columns;

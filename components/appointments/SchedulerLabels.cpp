@@ -14,6 +14,14 @@ QString labelName(int label)
     return SchedulerTexts::text(u"scxEventLabel"_s + QString::number(label - 1));
 }
 
+int labelOf(const QString &name)
+{
+    for (int label = 1; label < Appointment::LabelCount; ++label)
+        if (labelName(label).compare(name, Qt::CaseInsensitive) == 0)
+            return label;
+    return 0;
+}
+
 QString stateName(int state)
 {
     static const char *const ids[] = {"scxFree", "scxTentative", "scxBusy", "scxOutOfOffice"};

@@ -8,6 +8,7 @@
 namespace SchedulerLabels {
 
 QString labelName(int label);     // the dialog's and menu's item
+int labelOf(const QString &name); // the label so named (any case), 0 for none
 QString stateName(int state);     // the dialog's item
 QString stateMenuItem(int state); // the context menu's item, with its accelerator
 

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // A person or thing appointments can be booked for.
 struct SchedulerResource
 {
@@ -49,6 +51,10 @@ public:
         updateAppointments(changed);
         removeAppointments(removed);
     }
+
+    // Runs `steps`, writes through this storage, as one batch: a store that
+    // can keeps them to all or nothing.
+    virtual void allOrNothing(const std::function<void()> &steps) { steps(); }
 
 Q_SIGNALS:
     // The stored rows were read again from outside (a refresh): everything

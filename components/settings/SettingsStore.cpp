@@ -67,6 +67,16 @@ void SettingsStore::addState(const QString &component, const QString &property, 
                       }});
 }
 
+void SettingsStore::addText(const QString &component, const QString &property, std::function<QString()> get,
+                            std::function<void(const QString &)> set)
+{
+    m_entries.append({component, property, [get] { return QVariant(get()); },
+                      [=](const QVariant &value) {
+                          // Text that reads as a number or a date is still text.
+                          set(value.toString());
+                      }});
+}
+
 void SettingsStore::restore(const QString &path) const
 {
     QFile file(path);

@@ -84,6 +84,28 @@ private Q_SLOTS:
         QCOMPARE(m_stato.finestra, 1);
     }
 
+    void textComesBackAsItWas_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a path") << u"/home/anna/Documenti condivisi/Scadenze è più.ics"_s;
+        QTest::newRow("quotes and backslashes") << u"C:\\Dati\\\"nuovi\"\\file.ics"_s;
+        QTest::newRow("looks like a number") << u"2026"_s;
+        QTest::newRow("looks like a date") << u"16/12/2026 10:00"_s;
+        QTest::newRow("empty") << QString();
+    }
+
+    void textComesBackAsItWas()
+    {
+        QFETCH(QString, text);
+        QString kept = text;
+        SettingsStore store;
+        store.addText(u"MantieniIcs"_s, u"FileName"_s, [&] { return kept; }, [&](const QString &t) { kept = t; });
+        store.save(path());
+        kept = u"altro"_s;
+        store.restore(path());
+        QCOMPARE(kept, text);
+    }
+
     void noFileLeavesEverythingAsItIs()
     {
         m_stato = {false, true, 2, 0};
