@@ -56,6 +56,8 @@ public:
     DayChangeWatcher *cambioGiorno() const { return m_cambioGiorno; }
     // F5: the list read again from the archive at once.
     QAction *aggiornaElenco() const { return m_aggiornaElenco; }
+    // The iCalendar commands of the File menu.
+    ComandiIcs *comandiIcs() const { return m_ics; }
 
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }
 

@@ -201,7 +201,7 @@ private Q_SLOTS:
     {
         avvia();
         FinestraPrincipale *home = m_program->HomePage;
-        QVERIFY(home->ui()->File1->actions().contains(home->Ics->AzioneEsporta));
+        QVERIFY(home->ui()->File1->actions().contains(home->comandiIcs()->AzioneEsporta));
         // Only the credits shown.
         home->ui()->cxComboFiltro->setCurrentIndex(1);
         home->AttivaFiltro();
@@ -213,7 +213,7 @@ private Q_SLOTS:
             return std::optional(scelta);
         };
         FileDialog::setNextFileName(file);
-        home->Ics->AzioneEsporta->trigger();
+        home->comandiIcs()->AzioneEsporta->trigger();
         {
             PARSE_WITH_PYTHON(mostrate, letto(file));
             QCOMPARE(mostrate.entries().size(), 1);
@@ -224,7 +224,7 @@ private Q_SLOTS:
 
         soloMostrate = false;
         FileDialog::setNextFileName(file);
-        home->Ics->AzioneEsporta->trigger();
+        home->comandiIcs()->AzioneEsporta->trigger();
         PARSE_WITH_PYTHON(tutte, letto(file));
         QCOMPARE(tutte.entries().size(), 2);
         QVERIFY(MessageBox::takeShown().isEmpty());
@@ -233,7 +233,7 @@ private Q_SLOTS:
     void mantieniAggiornatoIlFile()
     {
         avvia();
-        ComandiIcs *ics = m_program->HomePage->Ics;
+        ComandiIcs *ics = m_program->HomePage->comandiIcs();
         // Cancelling the file dialog takes the check mark off again.
         ics->AzioneMantieni->setChecked(true);
         QVERIFY(!ics->AzioneMantieni->isChecked());
@@ -253,7 +253,7 @@ private Q_SLOTS:
         m_program.reset();
         QVERIFY(QFile::remove(file));
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
-        ics = m_program->HomePage->Ics;
+        ics = m_program->HomePage->comandiIcs();
         QVERIFY(ics->AzioneMantieni->isChecked());
         QCOMPARE(ics->aggiornato()->file(), file);
         QTRY_VERIFY_WITH_TIMEOUT(letto(file).contains("Incasso: Rossi"), 10000);
