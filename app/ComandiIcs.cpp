@@ -98,11 +98,11 @@ void ComandiIcs::esporta()
     const QString file = FileDialog::getSaveFileName(m_finestra, QString(), CalendarioIcs::FileScadenze, FiltroIcs);
     if (file.isEmpty())
         return;
-    if (m_finestra->Aggiornamento)
-        m_finestra->Aggiornamento->allinea();
+    if (m_finestra->aggiornamento())
+        m_finestra->aggiornamento()->allinea();
     TableCursor *movimenti = m_data->movimenti();
     if (m_scelta.soloMostrate) {
-        movimenti->setFilterText(m_finestra->Elenco->conditions().toFilterText());
+        movimenti->setFilterText(m_finestra->elenco()->conditions().toFilterText());
         movimenti->setFiltered(true);
     }
     try {

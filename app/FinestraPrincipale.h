@@ -56,6 +56,9 @@ public:
     DayChangeWatcher *cambioGiorno() const { return m_cambioGiorno; }
     // F5: the list read again from the archive at once.
     QAction *aggiornaElenco() const { return m_aggiornaElenco; }
+    // Follows what other copies of the program write to the archive; known
+    // once the data module is.
+    AggiornamentoElenco *aggiornamento() const { return m_aggiornamento; }
     // The iCalendar commands of the File menu.
     ComandiIcs *comandiIcs() const { return m_ics; }
 
