@@ -75,7 +75,9 @@ QString localStamp(const QDateTime &time)
     return time.toString(u"yyyyMMdd'T'HHmmss"_s);
 }
 
-QString ruleText(const Pattern &p)
+// With `withCount` false the rule has no COUNT: whoever walks it counts the
+// occurrences itself (starting a walk part-way through the series).
+QString ruleText(const Pattern &p, bool withCount = true)
 {
     QStringList parts;
     switch (p.frequency) {
@@ -98,7 +100,7 @@ QString ruleText(const Pattern &p)
               << dayInMonth(p);
         break;
     }
-    if (p.end == Pattern::End::AfterCount)
+    if (p.end == Pattern::End::AfterCount && withCount)
         parts << u"COUNT=%1"_s.arg(p.count);
     else if (p.end == Pattern::End::ByDate)
         parts << u"UNTIL="_s + localStamp(QDateTime(p.until, QTime(23, 59, 59)));
@@ -336,8 +338,11 @@ bool readRule(const QString &rule, const QDateTime &firstStart, Pattern &p)
     return readEnd(rule, r, p) && readFrequency(r, firstStart, p);
 }
 
-// "EXDATE:20270101T090000,20270108T090000", parameters before the colon allowed.
-bool readRemoved(const QString &line, const QDateTime &firstStart, Pattern &p)
+// "EXDATE:20270101T090000,20270108T090000", parameters before the colon
+// allowed; a date without a time is at the series' time of day. Each removed
+// start goes to `removed` as it was written, without time-zone work, so that a
+// series with many thousands of them reads quickly.
+bool readRemoved(const QString &line, const QTime &timeOfDay, const std::function<void(const QDate &, const QTime &)> &removed)
 {
     const qsizetype colon = line.indexOf(u':');
     for (const QString &value : line.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
@@ -345,10 +350,11 @@ bool readRemoved(const QString &line, const QDateTime &firstStart, Pattern &p)
         const icaltimetype t = icaltime_from_string(text.constData());
         if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
             return false;
-        const QDateTime removed = fromIcal(t, firstStart.time());
-        if (!removed.isValid())
+        const QDate date(t.year, t.month, t.day);
+        const QTime time = t.is_date ? timeOfDay : QTime(t.hour, t.minute, t.second);
+        if (!date.isValid() || !time.isValid())
             return false;
-        p.removed << removed;
+        removed(date, time);
     }
     return true;
 }
@@ -369,7 +375,10 @@ QString toInfo(const RecurrencePattern &pattern)
     return lines.join(u"\r\n"_s);
 }
 
-std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &firstStart)
+namespace {
+
+std::optional<RecurrencePattern> parse(const QString &info, const QDateTime &firstStart,
+                                       const std::function<void(const QDate &, const QTime &)> &removed)
 {
     static const QRegularExpression lineBreak(u"\r?\n"_s);
     RecurrencePattern pattern;
@@ -379,13 +388,46 @@ std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &
             ruleSeen = readRule(line.mid(line.indexOf(u':') + 1), firstStart, pattern);
             if (!ruleSeen)
                 return std::nullopt;
-        } else if (!startsWithName(line, u"EXDATE"_s) || !readRemoved(line, firstStart, pattern)) {
+        } else if (!startsWithName(line, u"EXDATE"_s) || !readRemoved(line, firstStart.time(), removed)) {
             return std::nullopt;
         }
     }
     if (!ruleSeen || !firstStart.isValid())
         return std::nullopt;
     return pattern;
+}
+
+}
+
+std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &firstStart)
+{
+    QList<QDateTime> removed;
+    std::optional<RecurrencePattern> pattern =
+        parse(info, firstStart, [&](const QDate &date, const QTime &time) { removed << QDateTime(date, time); });
+    if (pattern)
+        pattern->removed = removed;
+    return pattern;
+}
+
+std::optional<ReadSeries> readSeries(const QString &info, const QDateTime &firstStart)
+{
+    ReadSeries read;
+    std::optional<RecurrencePattern> pattern = parse(
+        info, firstStart, [&](const QDate &date, const QTime &time) { read.removed.insert(wallClock(date, time)); });
+    if (!pattern)
+        return std::nullopt;
+    read.pattern = std::move(*pattern);
+    return read;
+}
+
+QByteArray iterationRule(const RecurrencePattern &pattern)
+{
+    return ruleText(pattern, false).toUtf8();
+}
+
+qint64 wallClock(const QDate &date, const QTime &time)
+{
+    return date.toJulianDay() * SecondsPerDay + time.msecsSinceStartOfDay() / 1000;
 }
 
 bool overlaps(const QDateTime &start, const QDateTime &finish, const QDateTime &from, const QDateTime &to)

@@ -127,7 +127,7 @@ QList<Occurrence> SchedulerModel::occurrencesBetween(const QDate &from, const QD
     const QDateTime expandFrom(from.addDays(-1), QTime(0, 0));
     const QDateTime expandTo(to.addDays(2), QTime(0, 0));
     QList<Occurrence> result;
-    for (const Appointment &shown : SeriesOccurrences::expand(m_appointments, expandFrom, expandTo)) {
+    for (const Appointment &shown : SeriesOccurrences::expand(m_appointments, expandFrom, expandTo, &m_seriesCache)) {
         const Appointment *row = stored.value(shown.id);
         if (!row)
             continue;
@@ -267,6 +267,11 @@ void SchedulerModel::reload()
     beginResetModel();
     m_appointments = m_storage->loadAppointments();
     m_resources = m_storage->loadResources();
+    QSet<qint64> series;
+    for (const Appointment &a : std::as_const(m_appointments))
+        if (a.kind == Appointment::Kind::Pattern)
+            series.insert(a.id);
+    m_seriesCache.keepOnly(series);
     endResetModel();
     Q_EMIT resourcesChanged();
 }
