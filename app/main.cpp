@@ -2,6 +2,7 @@
 #include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
+#include "components/app/LocalTimeZone.h"
 #include "components/app/MemoryTuning.h"
 #include "components/app/QuitOnSignal.h"
 #include "components/app/QuitWhenShown.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
         return convertiDaRigaDiComando(QCoreApplication::arguments().mid(2));
     }
     keepFreedMemoryForReuse();
+    readLocalTimeZoneOnce();
     GuardedApplication app(argc, argv);
     Q_INIT_RESOURCE(icons);
     QApplication::setApplicationName(QStringLiteral("Tempolibrio"));

@@ -95,4 +95,14 @@ private:
     // Every layout asks for occurrences: each series is read once and each
     // range walked once, until the series' row changes.
     mutable SeriesCache m_seriesCache;
+    // The last range asked and what it showed, until any row changes: a
+    // repaint or a scroll step asks for the same days again.
+    struct LastAsked
+    {
+        bool valid = false;
+        QDate from;
+        QDate to;
+        QList<Occurrence> occurrences;
+    };
+    mutable LastAsked m_lastAsked;
 };

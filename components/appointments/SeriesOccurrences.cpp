@@ -130,36 +130,38 @@ std::optional<std::optional<SeriesOccurrence>> lastStartingBy(const Appointment 
     return expander->lastStartingBy(until, [&](const SeriesOccurrence &o) { return !ownRows.contains(o.index); });
 }
 
-QList<Appointment> expand(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to,
-                          SeriesCache *cache)
+void forEachShown(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to, SeriesCache *cache,
+                  const std::function<void(const Appointment &row, const SeriesOccurrence &shown)> &visit)
 {
     CacheOrOwn c(cache);
     const QHash<qint64, QSet<int>> ownRows = withOwnRowBySeries(stored);
-
-    QList<Appointment> shown;
     for (const Appointment &a : stored) {
         if (a.kind == Appointment::Kind::RemovedOccurrence)
             continue;
         const QList<SeriesOccurrence> *occurrences = c.cache->between(a, from, to);
         if (!occurrences) {
-            if (!Recurrence::overlaps(a.start, a.finish, from, to))
-                continue;
-            shown.append(a);
-            if (a.kind == Appointment::Kind::Pattern)
-                shown.last().recurrenceIndex = -1;
+            if (Recurrence::overlaps(a.start, a.finish, from, to))
+                visit(a, {a.kind == Appointment::Kind::Pattern ? -1 : a.recurrenceIndex, a.start, a.finish});
             continue;
         }
         const QSet<int> own = ownRows.value(a.id);
-        for (const SeriesOccurrence &o : *occurrences) {
-            if (own.contains(o.index))
-                continue;
-            Appointment occurrence = a;
-            occurrence.start = o.start;
-            occurrence.finish = o.finish;
-            occurrence.recurrenceIndex = o.index;
-            shown.append(occurrence);
-        }
+        for (const SeriesOccurrence &o : *occurrences)
+            if (!own.contains(o.index))
+                visit(a, o);
     }
+}
+
+QList<Appointment> expand(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to,
+                          SeriesCache *cache)
+{
+    QList<Appointment> shown;
+    forEachShown(stored, from, to, cache, [&](const Appointment &row, const SeriesOccurrence &o) {
+        Appointment occurrence = row;
+        occurrence.start = o.start;
+        occurrence.finish = o.finish;
+        occurrence.recurrenceIndex = o.index;
+        shown.append(occurrence);
+    });
     return shown;
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 class SeriesCache;
@@ -55,6 +56,10 @@ std::optional<std::optional<SeriesOccurrence>> lastStartingBy(const Appointment 
 // shows once, as a single appointment, with recurrenceIndex -1.
 QList<Appointment> expand(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to,
                           SeriesCache *cache = nullptr);
+// The same without copying the rows: `visit` gets each stored row that shows
+// and what it shows as (for a single appointment, its own times and number).
+void forEachShown(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to, SeriesCache *cache,
+                  const std::function<void(const Appointment &row, const SeriesOccurrence &shown)> &visit);
 
 // A series whose pattern or start changes keeps each changed or removed
 // occurrence on the date it was meant for: its number is found again in the

@@ -214,8 +214,9 @@ private Q_SLOTS:
                                      u"5#%1@02 15:00"_s.arg(number)}));
     }
 
-    // What a range showed is kept, but never past a change to the series:
-    // its rule, start or finish, written here or re-read from the archive.
+    // What a range showed is kept, but never past a change: to the series'
+    // rule, start or finish, to another row, written here or re-read from
+    // the archive.
     void cachedRangesFollowTheSeriesRow()
     {
         MemorySchedulerStorage storage;
@@ -239,6 +240,14 @@ private Q_SLOTS:
         daily.finish = at("2027-03-02T11:30");
         model.changeAppointment(daily);
         QCOMPARE(shownIn(model, monday, wednesday), (QStringList{u"4#3@03-08 11:00-11:30"_s, u"4#4@03-10 11:00-11:30"_s}));
+
+        Appointment single;
+        single.start = at("2027-03-09T08:00");
+        single.finish = at("2027-03-09T08:30");
+        const qint64 singleId = model.addAppointment(single);
+        QCOMPARE(shownIn(model, monday, wednesday),
+                 (QStringList{u"4#3@03-08 11:00-11:30"_s, u"%1#-1@03-09 08:00-08:30"_s.arg(singleId),
+                              u"4#4@03-10 11:00-11:30"_s}));
 
         Appointment elsewhere = daily;
         elsewhere.recurrenceInfo = u"RRULE:FREQ=DAILY;INTERVAL=1\r\nEXDATE:20270309T110000"_s;
