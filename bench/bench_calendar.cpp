@@ -5,6 +5,7 @@
 #include "components/dialogs/MessageBox.h"
 #include "components/recordstore/Connection.h"
 #include "components/appointments/SchedulerModel.h"
+#include "components/appointments/SeriesExpander.h"
 #include "store/ModuloDati.h"
 
 #include "components/scheduler/Scheduler.h"
@@ -102,6 +103,8 @@ void fillEvents(Connection &c, int series, Hostile hostile = Hostile::None)
         add(0, QDateTime(Now.date().addYears(-100), QTime(9, 0)), int(centuries), true, u"Secoli"_s, {});
         break;
     }
+    // Their reminders never dismissed: due since the series began.
+    q.exec(u"UPDATE Events SET ReminderDate = NULL WHERE Caption IN ('Da sempre', 'Quasi mai', 'Secoli')"_s);
     t.commit();
 }
 
@@ -110,7 +113,8 @@ void fillEvents(Connection &c, int series, Hostile hostile = Hostile::None)
 // archive opens.
 struct CalendarProgram
 {
-    CalendarProgram(int series, bool shown, Hostile hostile = Hostile::None)
+    CalendarProgram(int series, bool shown, Hostile hostile = Hostile::None, bool open = true)
+        : shown(shown)
     {
         Clock::setFixedNow(Now);
         MessageBox::setTestMode(true);
@@ -127,12 +131,21 @@ struct CalendarProgram
         window->AggiornamentoPeriodico->stop();
         window->setDataModule(data.get());
         window->resize(1000, 700);
-        if (shown)
-            window->show();
-        data->apriAllAvvio();
         other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"benchAltraCopia"_s);
         other.setDatabaseName(file);
         other.open();
+        if (open)
+            start();
+    }
+
+    // What the program does at start-up: the window shown (or not), the
+    // archive opened, the calendar loaded and its reminders checked.
+    void start()
+    {
+        if (shown)
+            window->show();
+        data->apriAllAvvio();
+        window->controllaPromemoria();
     }
     ~CalendarProgram()
     {
@@ -164,6 +177,7 @@ struct CalendarProgram
         view()->render(&image);
     }
 
+    bool shown;
     QTemporaryDir folder;
     std::unique_ptr<ModuloDati> data;
     std::unique_ptr<FinestraCalendario> window;
@@ -261,6 +275,66 @@ void HostileRow(benchmark::State &state)
 BENCHMARK(HostileRow)
     ->ArgNames({"row", "view"})
     ->ArgsProduct({{1, 2, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+
+// Start-up with the calendar shown: the archive opened, the calendar loaded,
+// laid out and drawn, the reminders checked; with no hostile row or one.
+void StartWithHostileRow(benchmark::State &state)
+{
+    ensureGuiApplication();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = std::make_unique<CalendarProgram>(200, true, Hostile(state.range(0)), false);
+        state.ResumeTiming();
+        program->start();
+        program->draw();
+        state.PauseTiming();
+        program.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(StartWithHostileRow)->ArgName("row")->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One series expanded over a week, a month or a year with nothing kept from
+// before: what a view costs the first time it shows a hostile row.
+void ExpandHostileSeries(benchmark::State &state)
+{
+    const QDateTime now(Now);
+    Appointment a;
+    a.id = 1;
+    a.kind = Appointment::Kind::Pattern;
+    switch (Hostile(state.range(0))) {
+    case Hostile::None:
+    case Hostile::EndlessFromYearOne:
+        a.start = QDateTime(QDate(1, 1, 1), QTime(9, 0));
+        a.finish = a.start.addSecs(3600);
+        a.recurrenceInfo = u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=1000000000"_s;
+        break;
+    case Hostile::ManyRemoved:
+        a.start = QDateTime(Now.date().addDays(-200000), QTime(9, 0));
+        a.finish = a.start.addSecs(3600);
+        a.recurrenceInfo = everyOtherDayRemoved(a.start, 100000);
+        break;
+    case Hostile::LastingCenturies:
+        a.start = QDateTime(Now.date().addYears(-10), QTime(9, 0));
+        a.finish = a.start.addYears(200);
+        a.recurrenceInfo = u"RRULE:FREQ=DAILY;INTERVAL=1"_s;
+        break;
+    }
+    const std::optional<SeriesExpander> expander = SeriesExpander::of(a);
+    if (!expander) {
+        state.SkipWithError("the row is no series");
+        return;
+    }
+    qsizetype shown = 0;
+    for (auto _ : state)
+        shown = expander->between(now, now.addDays(state.range(1))).size();
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(ExpandHostileSeries)
+    ->ArgNames({"row", "days"})
+    ->ArgsProduct({{1, 2, 3}, {7, 42, 366}})
     ->Unit(benchmark::kMillisecond);
 
 }

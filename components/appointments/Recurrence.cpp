@@ -1,6 +1,5 @@
 #include "components/appointments/Recurrence.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <libical/ical.h>
@@ -338,16 +337,51 @@ bool readRule(const QString &rule, const QDateTime &firstStart, Pattern &p)
     return readEnd(rule, r, p) && readFrequency(r, firstStart, p);
 }
 
+// Digits only, as a number; -1 otherwise.
+int digits(QStringView text)
+{
+    int value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// A date or date-time as RFC 5545 writes it; the plain forms without a zone
+// that this calendar writes are read by hand, quickly, and the others by libical.
+icaltimetype icalTimeOf(QStringView text)
+{
+    const bool date = text.size() == 8;
+    if (!date && (text.size() != 15 || text[8] != u'T'))
+        return icaltime_from_string(text.toUtf8().constData());
+    icaltimetype t = icaltime_null_time();
+    const int fields[] = {digits(text.mid(0, 4)),  digits(text.mid(4, 2)),  digits(text.mid(6, 2)),
+                          date ? 0 : digits(text.mid(9, 2)), date ? 0 : digits(text.mid(11, 2)),
+                          date ? 0 : digits(text.mid(13, 2))};
+    for (int field : fields)
+        if (field < 0)
+            return icaltime_from_string(text.toUtf8().constData());
+    t.year = fields[0];
+    t.month = fields[1];
+    t.day = fields[2];
+    t.hour = fields[3];
+    t.minute = fields[4];
+    t.second = fields[5];
+    t.is_date = date;
+    return t;
+}
+
 // "EXDATE:20270101T090000,20270108T090000", parameters before the colon
 // allowed; a date without a time is at the series' time of day. Each removed
 // start goes to `removed` as it was written, without time-zone work, so that a
 // series with many thousands of them reads quickly.
-bool readRemoved(const QString &line, const QTime &timeOfDay, const std::function<void(const QDate &, const QTime &)> &removed)
+bool readRemoved(QStringView line, const QTime &timeOfDay, const std::function<void(const QDate &, const QTime &)> &removed)
 {
     const qsizetype colon = line.indexOf(u':');
-    for (const QString &value : line.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
-        const QByteArray text = value.trimmed().toUtf8();
-        const icaltimetype t = icaltime_from_string(text.constData());
+    for (QStringView value : line.mid(colon + 1).tokenize(u',', Qt::SkipEmptyParts)) {
+        const icaltimetype t = icalTimeOf(value.trimmed());
         if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
             return false;
         const QDate date(t.year, t.month, t.day);
@@ -359,10 +393,30 @@ bool readRemoved(const QString &line, const QTime &timeOfDay, const std::functio
     return true;
 }
 
-bool startsWithName(const QString &line, const QString &name)
+bool startsWithName(QStringView line, QStringView name)
 {
     return line.startsWith(name, Qt::CaseInsensitive) && line.size() > name.size()
         && (line[name.size()] == u':' || line[name.size()] == u';');
+}
+
+// The text's lines, split at LF or CRLF, empty ones left out.
+QList<QStringView> linesOf(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype begin = 0;
+    while (begin <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', begin);
+        const bool lineBreak = end >= 0;
+        if (!lineBreak)
+            end = text.size();
+        QStringView line = text.mid(begin, end - begin);
+        if (lineBreak && line.endsWith(u'\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines << line;
+        begin = end + 1;
+    }
+    return lines;
 }
 
 }
@@ -380,15 +434,14 @@ namespace {
 std::optional<RecurrencePattern> parse(const QString &info, const QDateTime &firstStart,
                                        const std::function<void(const QDate &, const QTime &)> &removed)
 {
-    static const QRegularExpression lineBreak(u"\r?\n"_s);
     RecurrencePattern pattern;
     bool ruleSeen = false;
-    for (const QString &line : info.split(lineBreak, Qt::SkipEmptyParts)) {
-        if (startsWithName(line, u"RRULE"_s) && !ruleSeen) {
-            ruleSeen = readRule(line.mid(line.indexOf(u':') + 1), firstStart, pattern);
+    for (QStringView line : linesOf(info)) {
+        if (startsWithName(line, u"RRULE") && !ruleSeen) {
+            ruleSeen = readRule(line.mid(line.indexOf(u':') + 1).toString(), firstStart, pattern);
             if (!ruleSeen)
                 return std::nullopt;
-        } else if (!startsWithName(line, u"EXDATE"_s) || !readRemoved(line, firstStart.time(), removed)) {
+        } else if (!startsWithName(line, u"EXDATE") || !readRemoved(line, firstStart.time(), removed)) {
             return std::nullopt;
         }
     }

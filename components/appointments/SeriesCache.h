@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QString>
 
-#include <optional>
+#include <memory>
 #include <utility>
 
 // Each series read once and what it showed in the ranges asked lately, kept
@@ -37,12 +37,26 @@ private:
     // Ranges kept per series: the views' current and previous ranges, with room to spare.
     static constexpr int MaxRanges = 8;
 
-    struct Entry
+    // A series as read, shared by every cache that holds the same row (the
+    // calendar's and the reminders'), so that one with thousands of removed
+    // dates is read once.
+    struct Read
     {
         QString info;
         QDateTime start;
         QDateTime finish;
         std::optional<SeriesExpander> expander;
+
+        bool isOf(const Appointment &series) const
+        {
+            return info == series.recurrenceInfo && start == series.start && finish == series.finish;
+        }
+    };
+    static std::shared_ptr<const Read> read(const Appointment &series);
+
+    struct Entry
+    {
+        std::shared_ptr<const Read> read;
         QHash<std::pair<qint64, qint64>, QList<SeriesOccurrence>> ranges;
     };
     Entry &entry(const Appointment &series);
