@@ -494,8 +494,11 @@ void forEach(const RecurrencePattern &pattern, const QDateTime &firstStart, cons
              const std::function<bool(const SeriesOccurrence &)> &visit)
 {
     const qint64 duration = std::max<qint64>(0, firstStart.secsTo(firstFinish));
+    QSet<qint64> removed;
+    for (const QDateTime &start : pattern.removed)
+        removed.insert(wallClock(start.date(), start.time()));
     walk(pattern, firstStart, [&](int index, const QDateTime &start) {
-        if (pattern.removed.contains(start))
+        if (removed.contains(wallClock(start.date(), start.time())))
             return true;
         return visit(SeriesOccurrence{index, start, start.addSecs(duration)});
     });
