@@ -4,6 +4,7 @@
 #include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
+#include "components/app/LocalTimeZone.h"
 #include "components/app/MemoryTuning.h"
 #include "components/app/QuitOnSignal.h"
 #include "components/app/QuitWhenShown.h"
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     if (argc >= 2 && qstrcmp(argv[1], "--esporta-ics") == 0) return esportaIcsDaRigaDiComando(argc, argv);
     if (argc >= 2 && qstrcmp(argv[1], "--importa-ics") == 0) return importaIcsDaRigaDiComando(argc, argv);
     keepFreedMemoryForReuse();
+    readLocalTimeZoneOnce();
     GuardedApplication app(argc, argv);
     Q_INIT_RESOURCE(icons);
     QApplication::setApplicationName(QStringLiteral("Tempolibrio"));

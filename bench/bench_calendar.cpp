@@ -5,15 +5,23 @@
 #include "components/dialogs/MessageBox.h"
 #include "components/recordstore/Connection.h"
 #include "components/appointments/SchedulerModel.h"
+#include "components/appointments/SeriesExpander.h"
 #include "store/ModuloDati.h"
 
+#include "components/scheduler/Scheduler.h"
+#include "components/scheduler/SchedulerView.h"
+
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -21,10 +29,25 @@ namespace {
 
 const QDateTime Now(QDate(2026, 12, 16), QTime(10, 0));
 
+// Rows no calendar tool would write, that must still leave the calendar usable.
+enum class Hostile { None, EndlessFromYearOne, ManyRemoved, LastingCenturies };
+
+QString everyOtherDayRemoved(const QDateTime &first, int count)
+{
+    QStringList lines{u"RRULE:FREQ=DAILY;INTERVAL=1"_s};
+    lines.reserve(count + 1);
+    for (int i = 0; i < count; ++i)
+        lines << u"EXDATE:"_s + first.addDays(2LL * i).toString(u"yyyyMMdd'T'HHmmss"_s);
+    return lines.join(u"\r\n"_s);
+}
+
 // 5,000 appointments over the two years around today and `series` open-ended
 // series started ten years ago, every other one daily and the rest weekly, a
 // quarter of them with a reminder dismissed up to tomorrow; four vehicles.
-void fillEvents(Connection &c, int series)
+// With a hostile row: a daily series from year 1 with a billion occurrences,
+// one with 100,000 removed dates up to today, or one whose occurrences (and a
+// single appointment beside it) last two hundred years; each with its reminder on.
+void fillEvents(Connection &c, int series, Hostile hostile = Hostile::None)
 {
     QRandomGenerator random(20261217);
     Transaction t(c);
@@ -61,6 +84,27 @@ void fillEvents(Connection &c, int series)
         const QString rule = i % 2 == 0 ? u"RRULE:FREQ=DAILY;INTERVAL=1"_s : u"RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO,TH"_s;
         add(1, QDateTime(first, QTime(8 + random.bounded(10), 0)), 60, i % 4 == 0, u"Serie %1"_s.arg(i), rule);
     }
+    const qint64 centuries = 200LL * 365 * 24 * 60;
+    switch (hostile) {
+    case Hostile::None:
+        break;
+    case Hostile::EndlessFromYearOne:
+        add(1, QDateTime(QDate(1, 1, 1), QTime(9, 0)), 60, true, u"Da sempre"_s,
+            u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=1000000000"_s);
+        break;
+    case Hostile::ManyRemoved: {
+        const QDateTime first(Now.date().addDays(-200000), QTime(9, 0));
+        add(1, first, 60, true, u"Quasi mai"_s, everyOtherDayRemoved(first, 100000));
+        break;
+    }
+    case Hostile::LastingCenturies:
+        add(1, QDateTime(Now.date().addYears(-10), QTime(9, 0)), int(centuries), true, u"Secoli"_s,
+            u"RRULE:FREQ=DAILY;INTERVAL=1"_s);
+        add(0, QDateTime(Now.date().addYears(-100), QTime(9, 0)), int(centuries), true, u"Secoli"_s, {});
+        break;
+    }
+    // Their reminders never dismissed: due since the series began.
+    q.exec(u"UPDATE Events SET ReminderDate = NULL WHERE Caption IN ('Da sempre', 'Quasi mai', 'Secoli')"_s);
     t.commit();
 }
 
@@ -69,7 +113,8 @@ void fillEvents(Connection &c, int series)
 // archive opens.
 struct CalendarProgram
 {
-    CalendarProgram(int series, bool shown)
+    CalendarProgram(int series, bool shown, Hostile hostile = Hostile::None, bool open = true)
+        : shown(shown)
     {
         Clock::setFixedNow(Now);
         MessageBox::setTestMode(true);
@@ -79,18 +124,28 @@ struct CalendarProgram
             Connection c;
             c.setDataSource(file);
             c.open();
-            fillEvents(c, series);
+            fillEvents(c, series, hostile);
         }
         data = std::make_unique<ModuloDati>(folder.path());
         window = std::make_unique<FinestraCalendario>();
         window->AggiornamentoPeriodico->stop();
         window->setDataModule(data.get());
-        if (shown)
-            window->show();
-        data->apriAllAvvio();
+        window->resize(1000, 700);
         other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"benchAltraCopia"_s);
         other.setDatabaseName(file);
         other.open();
+        if (open)
+            start();
+    }
+
+    // What the program does at start-up: the window shown (or not), the
+    // archive opened, the calendar loaded and its reminders checked.
+    void start()
+    {
+        if (shown)
+            window->show();
+        data->apriAllAvvio();
+        window->controllaPromemoria();
     }
     ~CalendarProgram()
     {
@@ -114,10 +169,20 @@ struct CalendarProgram
 
     void tick() { QMetaObject::invokeMethod(window->AggiornamentoPeriodico, "timeout"); }
 
+    SchedulerView *view() const { return window->scheduler()->view(); }
+    // The view drawn as the screen would show it.
+    void draw()
+    {
+        image = QImage(view()->size(), QImage::Format_ARGB32_Premultiplied);
+        view()->render(&image);
+    }
+
+    bool shown;
     QTemporaryDir folder;
     std::unique_ptr<ModuloDati> data;
     std::unique_ptr<FinestraCalendario> window;
     QSqlDatabase other;
+    QImage image;
 };
 
 // The calendar's 30-second tick (the archive asked, what changed read, the
@@ -149,6 +214,127 @@ void RefreshCalendar(benchmark::State &state)
 BENCHMARK(RefreshCalendar)
     ->ArgNames({"series", "changed", "shown"})
     ->ArgsProduct({{0, 200}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+
+// One step of the week view's scroll bar, drawn, with 5,000 appointments and
+// the given number of series started ten years ago.
+void ScrollWeek(benchmark::State &state)
+{
+    ensureGuiApplication();
+    CalendarProgram program(int(state.range(0)), true);
+    program.window->mostraSettimana();
+    program.draw();
+    QScrollBar *scroll = program.view()->findChild<QScrollBar *>(u"SchedulerScroll"_s);
+    bool down = true;
+    for (auto _ : state) {
+        scroll->triggerAction(down ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+        program.draw();
+        down = !down;
+    }
+}
+BENCHMARK(ScrollWeek)->ArgName("series")->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Going from the week view to the month view or back, drawn.
+void SwitchView(benchmark::State &state)
+{
+    ensureGuiApplication();
+    CalendarProgram program(int(state.range(0)), true);
+    program.window->mostraSettimana();
+    program.draw();
+    bool month = true;
+    for (auto _ : state) {
+        if (month)
+            program.window->mostraMese();
+        else
+            program.window->mostraSettimana();
+        program.draw();
+        month = !month;
+    }
+}
+BENCHMARK(SwitchView)->ArgName("series")->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Going from the day view to a week, month or year view, drawn, with one
+// hostile row among the 5,000 appointments and 200 series.
+void HostileRow(benchmark::State &state)
+{
+    ensureGuiApplication();
+    CalendarProgram program(200, true, Hostile(state.range(0)));
+    const std::array<void (FinestraCalendario::*)(), 3> views{
+        &FinestraCalendario::mostraSettimana, &FinestraCalendario::mostraMese, &FinestraCalendario::mostraAnno};
+    const auto show = views.at(size_t(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.window->mostraGiorni();
+        program.draw();
+        state.ResumeTiming();
+        (program.window.get()->*show)();
+        program.draw();
+    }
+}
+BENCHMARK(HostileRow)
+    ->ArgNames({"row", "view"})
+    ->ArgsProduct({{1, 2, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+
+// Start-up with the calendar shown: the archive opened, the calendar loaded,
+// laid out and drawn, the reminders checked; with no hostile row or one.
+void StartWithHostileRow(benchmark::State &state)
+{
+    ensureGuiApplication();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = std::make_unique<CalendarProgram>(200, true, Hostile(state.range(0)), false);
+        state.ResumeTiming();
+        program->start();
+        program->draw();
+        state.PauseTiming();
+        program.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(StartWithHostileRow)->ArgName("row")->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One series expanded over a week, a month or a year with nothing kept from
+// before: what a view costs the first time it shows a hostile row.
+void ExpandHostileSeries(benchmark::State &state)
+{
+    const QDateTime now(Now);
+    Appointment a;
+    a.id = 1;
+    a.kind = Appointment::Kind::Pattern;
+    switch (Hostile(state.range(0))) {
+    case Hostile::None:
+    case Hostile::EndlessFromYearOne:
+        a.start = QDateTime(QDate(1, 1, 1), QTime(9, 0));
+        a.finish = a.start.addSecs(3600);
+        a.recurrenceInfo = u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=1000000000"_s;
+        break;
+    case Hostile::ManyRemoved:
+        a.start = QDateTime(Now.date().addDays(-200000), QTime(9, 0));
+        a.finish = a.start.addSecs(3600);
+        a.recurrenceInfo = everyOtherDayRemoved(a.start, 100000);
+        break;
+    case Hostile::LastingCenturies:
+        a.start = QDateTime(Now.date().addYears(-10), QTime(9, 0));
+        a.finish = a.start.addYears(200);
+        a.recurrenceInfo = u"RRULE:FREQ=DAILY;INTERVAL=1"_s;
+        break;
+    }
+    const std::optional<SeriesExpander> expander = SeriesExpander::of(a);
+    if (!expander) {
+        state.SkipWithError("the row is no series");
+        return;
+    }
+    qsizetype shown = 0;
+    for (auto _ : state)
+        shown = expander->between(now, now.addDays(state.range(1))).size();
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(ExpandHostileSeries)
+    ->ArgNames({"row", "days"})
+    ->ArgsProduct({{1, 2, 3}, {7, 42, 366}})
     ->Unit(benchmark::kMillisecond);
 
 }

@@ -1,3 +1,4 @@
+#include "components/app/LocalTimeZone.h"
 #include "components/app/MemoryTuning.h"
 
 #include <benchmark/benchmark.h>
@@ -6,6 +7,7 @@
 int main(int argc, char **argv)
 {
     keepFreedMemoryForReuse();
+    readLocalTimeZoneOnce();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,6 +1,5 @@
 #include "components/appointments/Recurrence.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <libical/ical.h>
@@ -75,7 +74,9 @@ QString localStamp(const QDateTime &time)
     return time.toString(u"yyyyMMdd'T'HHmmss"_s);
 }
 
-QString ruleText(const Pattern &p)
+// With `withCount` false the rule has no COUNT: whoever walks it counts the
+// occurrences itself (starting a walk part-way through the series).
+QString ruleText(const Pattern &p, bool withCount = true)
 {
     QStringList parts;
     switch (p.frequency) {
@@ -98,7 +99,7 @@ QString ruleText(const Pattern &p)
               << dayInMonth(p);
         break;
     }
-    if (p.end == Pattern::End::AfterCount)
+    if (p.end == Pattern::End::AfterCount && withCount)
         parts << u"COUNT=%1"_s.arg(p.count);
     else if (p.end == Pattern::End::ByDate)
         parts << u"UNTIL="_s + localStamp(QDateTime(p.until, QTime(23, 59, 59)));
@@ -336,27 +337,86 @@ bool readRule(const QString &rule, const QDateTime &firstStart, Pattern &p)
     return readEnd(rule, r, p) && readFrequency(r, firstStart, p);
 }
 
-// "EXDATE:20270101T090000,20270108T090000", parameters before the colon allowed.
-bool readRemoved(const QString &line, const QDateTime &firstStart, Pattern &p)
+// Digits only, as a number; -1 otherwise.
+int digits(QStringView text)
+{
+    int value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// A date or date-time as RFC 5545 writes it; the plain forms without a zone
+// that this calendar writes are read by hand, quickly, and the others by libical.
+icaltimetype icalTimeOf(QStringView text)
+{
+    const bool date = text.size() == 8;
+    if (!date && (text.size() != 15 || text[8] != u'T'))
+        return icaltime_from_string(text.toUtf8().constData());
+    icaltimetype t = icaltime_null_time();
+    const int fields[] = {digits(text.mid(0, 4)),  digits(text.mid(4, 2)),  digits(text.mid(6, 2)),
+                          date ? 0 : digits(text.mid(9, 2)), date ? 0 : digits(text.mid(11, 2)),
+                          date ? 0 : digits(text.mid(13, 2))};
+    for (int field : fields)
+        if (field < 0)
+            return icaltime_from_string(text.toUtf8().constData());
+    t.year = fields[0];
+    t.month = fields[1];
+    t.day = fields[2];
+    t.hour = fields[3];
+    t.minute = fields[4];
+    t.second = fields[5];
+    t.is_date = date;
+    return t;
+}
+
+// "EXDATE:20270101T090000,20270108T090000", parameters before the colon
+// allowed; a date without a time is at the series' time of day. Each removed
+// start goes to `removed` as it was written, without time-zone work, so that a
+// series with many thousands of them reads quickly.
+bool readRemoved(QStringView line, const QTime &timeOfDay, const std::function<void(const QDate &, const QTime &)> &removed)
 {
     const qsizetype colon = line.indexOf(u':');
-    for (const QString &value : line.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
-        const QByteArray text = value.trimmed().toUtf8();
-        const icaltimetype t = icaltime_from_string(text.constData());
+    for (QStringView value : line.mid(colon + 1).tokenize(u',', Qt::SkipEmptyParts)) {
+        const icaltimetype t = icalTimeOf(value.trimmed());
         if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
             return false;
-        const QDateTime removed = fromIcal(t, firstStart.time());
-        if (!removed.isValid())
+        const QDate date(t.year, t.month, t.day);
+        const QTime time = t.is_date ? timeOfDay : QTime(t.hour, t.minute, t.second);
+        if (!date.isValid() || !time.isValid())
             return false;
-        p.removed << removed;
+        removed(date, time);
     }
     return true;
 }
 
-bool startsWithName(const QString &line, const QString &name)
+bool startsWithName(QStringView line, QStringView name)
 {
     return line.startsWith(name, Qt::CaseInsensitive) && line.size() > name.size()
         && (line[name.size()] == u':' || line[name.size()] == u';');
+}
+
+// The text's lines, split at LF or CRLF, empty ones left out.
+QList<QStringView> linesOf(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype begin = 0;
+    while (begin <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', begin);
+        const bool lineBreak = end >= 0;
+        if (!lineBreak)
+            end = text.size();
+        QStringView line = text.mid(begin, end - begin);
+        if (lineBreak && line.endsWith(u'\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines << line;
+        begin = end + 1;
+    }
+    return lines;
 }
 
 }
@@ -369,23 +429,58 @@ QString toInfo(const RecurrencePattern &pattern)
     return lines.join(u"\r\n"_s);
 }
 
-std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &firstStart)
+namespace {
+
+std::optional<RecurrencePattern> parse(const QString &info, const QDateTime &firstStart,
+                                       const std::function<void(const QDate &, const QTime &)> &removed)
 {
-    static const QRegularExpression lineBreak(u"\r?\n"_s);
     RecurrencePattern pattern;
     bool ruleSeen = false;
-    for (const QString &line : info.split(lineBreak, Qt::SkipEmptyParts)) {
-        if (startsWithName(line, u"RRULE"_s) && !ruleSeen) {
-            ruleSeen = readRule(line.mid(line.indexOf(u':') + 1), firstStart, pattern);
+    for (QStringView line : linesOf(info)) {
+        if (startsWithName(line, u"RRULE") && !ruleSeen) {
+            ruleSeen = readRule(line.mid(line.indexOf(u':') + 1).toString(), firstStart, pattern);
             if (!ruleSeen)
                 return std::nullopt;
-        } else if (!startsWithName(line, u"EXDATE"_s) || !readRemoved(line, firstStart, pattern)) {
+        } else if (!startsWithName(line, u"EXDATE") || !readRemoved(line, firstStart.time(), removed)) {
             return std::nullopt;
         }
     }
     if (!ruleSeen || !firstStart.isValid())
         return std::nullopt;
     return pattern;
+}
+
+}
+
+std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &firstStart)
+{
+    QList<QDateTime> removed;
+    std::optional<RecurrencePattern> pattern =
+        parse(info, firstStart, [&](const QDate &date, const QTime &time) { removed << QDateTime(date, time); });
+    if (pattern)
+        pattern->removed = removed;
+    return pattern;
+}
+
+std::optional<ReadSeries> readSeries(const QString &info, const QDateTime &firstStart)
+{
+    ReadSeries read;
+    std::optional<RecurrencePattern> pattern = parse(
+        info, firstStart, [&](const QDate &date, const QTime &time) { read.removed.insert(wallClock(date, time)); });
+    if (!pattern)
+        return std::nullopt;
+    read.pattern = std::move(*pattern);
+    return read;
+}
+
+QByteArray iterationRule(const RecurrencePattern &pattern)
+{
+    return ruleText(pattern, false).toUtf8();
+}
+
+qint64 wallClock(const QDate &date, const QTime &time)
+{
+    return date.toJulianDay() * SecondsPerDay + time.msecsSinceStartOfDay() / 1000;
 }
 
 bool overlaps(const QDateTime &start, const QDateTime &finish, const QDateTime &from, const QDateTime &to)
@@ -399,8 +494,11 @@ void forEach(const RecurrencePattern &pattern, const QDateTime &firstStart, cons
              const std::function<bool(const SeriesOccurrence &)> &visit)
 {
     const qint64 duration = std::max<qint64>(0, firstStart.secsTo(firstFinish));
+    QSet<qint64> removed;
+    for (const QDateTime &start : pattern.removed)
+        removed.insert(wallClock(start.date(), start.time()));
     walk(pattern, firstStart, [&](int index, const QDateTime &start) {
-        if (pattern.removed.contains(start))
+        if (removed.contains(wallClock(start.date(), start.time())))
             return true;
         return visit(SeriesOccurrence{index, start, start.addSecs(duration)});
     });

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -69,6 +70,27 @@ QString toInfo(const RecurrencePattern &pattern);
 // nullopt when the text is no rule this calendar can show; the caller then
 // shows the appointment as a single one and must leave the text as it is.
 std::optional<RecurrencePattern> fromInfo(const QString &info, const QDateTime &firstStart);
+
+// A pattern read for expanding: the removed starts as wall-clock times
+// (see wallClock) in a set, so that neither reading thousands of them nor
+// looking one up costs time-zone work; `pattern.removed` is left empty.
+struct ReadSeries
+{
+    RecurrencePattern pattern;
+    QSet<qint64> removed;
+};
+std::optional<ReadSeries> readSeries(const QString &info, const QDateTime &firstStart);
+
+// The RRULE libical walks for `pattern`, without COUNT: a walk that starts
+// part-way through the series counts the occurrences itself.
+QByteArray iterationRule(const RecurrencePattern &pattern);
+
+constexpr qint64 SecondsPerDay = 24 * 60 * 60;
+
+// A local date and time as seconds on the wall clock from a fixed day: quick
+// to compare and to hash, and free of the time-zone look-up that building a
+// QDateTime costs.
+qint64 wallClock(const QDate &date, const QTime &time);
 
 // Whether an appointment from `start` to `finish` shows in [from, to); one
 // that ends where it starts counts at its start.

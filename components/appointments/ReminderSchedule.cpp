@@ -13,6 +13,11 @@ ReminderSchedule::ReminderSchedule(QList<Appointment> stored) : m_stored(std::mo
 void ReminderSchedule::setAppointments(QList<Appointment> stored)
 {
     m_stored = std::move(stored);
+    QSet<qint64> series;
+    for (const Appointment &a : std::as_const(m_stored))
+        if (a.kind == Appointment::Kind::Pattern)
+            series.insert(a.id);
+    m_cache.keepOnly(series);
 }
 
 QDateTime ReminderSchedule::reminderTime(const Appointment &appointment)
@@ -25,48 +30,30 @@ QDateTime ReminderSchedule::reminderTime(const Appointment &appointment)
 QList<DueReminder> ReminderSchedule::due(const QDateTime &now) const
 {
     QList<DueReminder> found;
+    const QHash<qint64, QSet<int>> ownRows = SeriesOccurrences::withOwnRowBySeries(m_stored);
     for (const Appointment &a : m_stored) {
         if (!a.hasReminder() || a.kind == Appointment::Kind::RemovedOccurrence || reminderTime(a) > now)
             continue;
+        // The latest occurrence whose reminder time has come; those with a
+        // row of their own carry their own reminder. It is looked for back
+        // from now, not forward from the series' start: a series begun years
+        // ago costs what one begun last week does.
+        const std::optional<std::optional<SeriesOccurrence>> latest = SeriesOccurrences::lastStartingBy(
+            a, ownRows.value(a.id), now.addSecs(60LL * a.reminderMinutes), &m_cache);
         // A series whose rule cannot be read reminds as a single appointment.
-        const std::optional<QList<SeriesOccurrence>> candidates = dueCandidates(a, now);
-        if (!candidates) {
+        if (!latest) {
             found.append({a, reminderTime(a)});
-        } else if (const std::optional<DueReminder> occurrence = latestDue(a, *candidates, now)) {
-            found.append(*occurrence);
+        } else if (*latest) {
+            DueReminder reminder{a, reminderTime(a)};
+            reminder.appointment.start = (*latest)->start;
+            reminder.appointment.finish = (*latest)->finish;
+            reminder.appointment.recurrenceIndex = (*latest)->index;
+            found.append(reminder);
         }
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const DueReminder &a, const DueReminder &b) { return a.dueAt < b.dueAt; });
     return found;
-}
-
-// The occurrences of a series that may have fallen due by `now`, those with a
-// row of their own left out (they carry their own reminder); nullopt when `a`
-// reminds as a single appointment.
-std::optional<QList<SeriesOccurrence>> ReminderSchedule::dueCandidates(const Appointment &a, const QDateTime &now) const
-{
-    const qint64 lead = 60LL * a.reminderMinutes;
-    const QDateTime reminded = std::max(reminderTime(a), now);
-    return SeriesOccurrences::between(a, m_stored, a.start, reminded.addSecs(lead + 1));
-}
-
-// The latest occurrence whose reminder time has come; nullopt when none has.
-std::optional<DueReminder> ReminderSchedule::latestDue(const Appointment &pattern,
-                                                       const QList<SeriesOccurrence> &candidates, const QDateTime &now)
-{
-    const qint64 lead = 60LL * pattern.reminderMinutes;
-    DueReminder due{pattern, reminderTime(pattern)};
-    bool any = false;
-    for (const SeriesOccurrence &o : candidates) {
-        if (o.start.addSecs(-lead) > now)
-            continue;
-        due.appointment.start = o.start;
-        due.appointment.finish = o.finish;
-        due.appointment.recurrenceIndex = o.index;
-        any = true;
-    }
-    return any ? std::optional(due) : std::nullopt;
 }
 
 Appointment &ReminderSchedule::storedRow(qint64 id)
@@ -83,7 +70,7 @@ Appointment ReminderSchedule::dismiss(const DueReminder &reminder)
     // The next occurrence the series still has: one moved or deleted on its
     // own has no reminder of the series' to come back with.
     const std::optional<SeriesOccurrence> next =
-        SeriesOccurrences::firstAfter(row, m_stored, reminder.appointment.start);
+        SeriesOccurrences::firstAfter(row, m_stored, reminder.appointment.start, &m_cache);
     if (next) {
         row.reminderDate = next->start.addSecs(-60LL * row.reminderMinutes);
     } else {

@@ -2,6 +2,7 @@
 
 #include "components/appointments/Appointment.h"
 #include "components/appointments/Recurrence.h"
+#include "components/appointments/SeriesCache.h"
 
 #include <QDateTime>
 #include <QList>
@@ -50,9 +51,8 @@ public:
 
 private:
     Appointment &storedRow(qint64 id);
-    std::optional<QList<SeriesOccurrence>> dueCandidates(const Appointment &a, const QDateTime &now) const;
-    static std::optional<DueReminder> latestDue(const Appointment &pattern, const QList<SeriesOccurrence> &candidates,
-                                                const QDateTime &now);
 
     QList<Appointment> m_stored;
+    // Checked every tick: each series is read once, until its row changes.
+    mutable SeriesCache m_cache;
 };

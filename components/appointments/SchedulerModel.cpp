@@ -28,12 +28,12 @@ bool touches(const Occurrence &o, qint64 fromKey, qint64 toKey)
     return o.startKey < toKey && (o.finishKey > fromKey || (o.finishKey == o.startKey && o.startKey >= fromKey));
 }
 
-Occurrence single(const Appointment &a)
+Occurrence single(const Appointment &a, const QDateTime &start, const QDateTime &finish)
 {
     Occurrence o;
     o.appointment = &a;
-    o.start = a.start;
-    o.finish = a.finish.isValid() && a.finish >= a.start ? a.finish : a.start;
+    o.start = start;
+    o.finish = finish.isValid() && finish >= start ? finish : start;
     o.startKey = SchedulerModel::minuteKey(o.start);
     o.finishKey = SchedulerModel::minuteKey(o.finish);
     return o;
@@ -117,29 +117,26 @@ QString SchedulerModel::resourceName(qint64 id) const
 
 QList<Occurrence> SchedulerModel::occurrencesBetween(const QDate &from, const QDate &to) const
 {
+    if (m_lastAsked.valid && m_lastAsked.from == from && m_lastAsked.to == to)
+        return m_lastAsked.occurrences;
     const qint64 fromKey = dayKey(from);
     const qint64 toKey = dayKey(to.addDays(1));
-    QHash<qint64, const Appointment *> stored;
-    for (const Appointment &a : m_appointments)
-        stored.insert(a.id, &a);
     // The expansion gets a day's margin each side: which finishes count as
     // touching a day is decided here, the same for every appointment.
     const QDateTime expandFrom(from.addDays(-1), QTime(0, 0));
     const QDateTime expandTo(to.addDays(2), QTime(0, 0));
     QList<Occurrence> result;
-    for (const Appointment &shown : SeriesOccurrences::expand(m_appointments, expandFrom, expandTo)) {
-        const Appointment *row = stored.value(shown.id);
-        if (!row)
-            continue;
-        Occurrence o = single(shown);
-        o.appointment = row;
-        o.recurrenceIndex = shown.recurrenceIndex;
-        if (touches(o, fromKey, toKey))
-            result.append(o);
-    }
+    SeriesOccurrences::forEachShown(m_appointments, expandFrom, expandTo, &m_seriesCache,
+                                    [&](const Appointment &row, const SeriesOccurrence &shown) {
+                                        Occurrence o = single(row, shown.start, shown.finish);
+                                        o.recurrenceIndex = shown.index;
+                                        if (touches(o, fromKey, toKey))
+                                            result.append(o);
+                                    });
     std::stable_sort(result.begin(), result.end(), [](const Occurrence &l, const Occurrence &r) {
         return l.startKey != r.startKey ? l.startKey < r.startKey : l.finishKey > r.finishKey;
     });
+    m_lastAsked = {true, from, to, result};
     return result;
 }
 
@@ -158,7 +155,7 @@ std::set<QDate> SchedulerModel::busyDays(const QDate &from, const QDate &to) con
 
 bool SchedulerModel::overlapsAnother(const Appointment &appointment) const
 {
-    const Occurrence edited = single(appointment);
+    const Occurrence edited = single(appointment, appointment.start, appointment.finish);
     const QDate last = appointment.finish.isValid() ? std::max(appointment.finish.date(), appointment.start.date())
                                                     : appointment.start.date();
     // An occurrence of a series being changed alone is not yet a row of its
@@ -199,6 +196,7 @@ qint64 SchedulerModel::addAppointment(Appointment appointment)
     const int row = int(m_appointments.size());
     beginInsertRows({}, row, row);
     m_appointments.append(appointment);
+    m_lastAsked = {};
     endInsertRows();
     return appointment.id;
 }
@@ -211,6 +209,7 @@ void SchedulerModel::changeAppointment(const Appointment &appointment)
     checkTexts(appointment);
     m_storage->updateAppointment(appointment);
     m_appointments[row] = appointment;
+    m_lastAsked = {};
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
@@ -222,6 +221,7 @@ void SchedulerModel::changeAppointments(const QList<Appointment> &appointments)
         if (row < 0)
             continue;
         m_appointments[row] = a;
+        m_lastAsked = {};
         Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
     }
 }
@@ -234,6 +234,7 @@ void SchedulerModel::removeAppointment(qint64 id)
     m_storage->removeAppointment(id);
     beginRemoveRows({}, row, row);
     m_appointments.removeAt(row);
+    m_lastAsked = {};
     endRemoveRows();
 }
 
@@ -246,6 +247,7 @@ void SchedulerModel::removeSeries(qint64 patternId)
     m_storage->removeAppointments(ids);
     beginResetModel();
     m_appointments.removeIf([&](const Appointment &a) { return ids.contains(a.id); });
+    m_lastAsked = {};
     endResetModel();
 }
 
@@ -259,6 +261,7 @@ void SchedulerModel::changeSeries(const QList<Appointment> &changed, const QList
             m_appointments[row] = a;
     }
     m_appointments.removeIf([&](const Appointment &a) { return removed.contains(a.id); });
+    m_lastAsked = {};
     endResetModel();
 }
 
@@ -267,6 +270,12 @@ void SchedulerModel::reload()
     beginResetModel();
     m_appointments = m_storage->loadAppointments();
     m_resources = m_storage->loadResources();
+    QSet<qint64> series;
+    for (const Appointment &a : std::as_const(m_appointments))
+        if (a.kind == Appointment::Kind::Pattern)
+            series.insert(a.id);
+    m_seriesCache.keepOnly(series);
+    m_lastAsked = {};
     endResetModel();
     Q_EMIT resourcesChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "components/appointments/Appointment.h"
 #include "components/appointments/SchedulerStorage.h"
+#include "components/appointments/SeriesCache.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -91,4 +92,17 @@ private:
     SchedulerStorage *m_storage;
     QList<Appointment> m_appointments;
     QList<SchedulerResource> m_resources;
+    // Every layout asks for occurrences: each series is read once and each
+    // range walked once, until the series' row changes.
+    mutable SeriesCache m_seriesCache;
+    // The last range asked and what it showed, until any row changes: a
+    // repaint or a scroll step asks for the same days again.
+    struct LastAsked
+    {
+        bool valid = false;
+        QDate from;
+        QDate to;
+        QList<Occurrence> occurrences;
+    };
+    mutable LastAsked m_lastAsked;
 };

@@ -1,5 +1,7 @@
 #include "components/appointments/SeriesOccurrences.h"
 
+#include "components/appointments/SeriesCache.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -21,26 +23,22 @@ std::optional<RecurrencePattern> ruleOf(const Appointment &series)
     return Recurrence::fromInfo(series.recurrenceInfo, series.start);
 }
 
-// The one walk every question about a series' occurrences goes through.
-void visitFree(const Appointment &series, const RecurrencePattern &rule, const QSet<int> &ownRows,
-               const std::function<bool(const SeriesOccurrence &)> &visit)
+// The cache a caller without one gets, for one question.
+struct CacheOrOwn
 {
-    Recurrence::forEach(rule, series.start, series.finish, [&](const SeriesOccurrence &o) {
-        return ownRows.contains(o.index) || visit(o);
-    });
-}
+    explicit CacheOrOwn(SeriesCache *given) : cache(given ? given : &own) {}
+    SeriesCache own;
+    SeriesCache *cache;
+};
 
-QList<SeriesOccurrence> freeBetween(const Appointment &series, const RecurrencePattern &rule,
-                                    const QSet<int> &ownRows, const QDateTime &from, const QDateTime &to)
+QList<SeriesOccurrence> withoutOwnRows(const QList<SeriesOccurrence> &occurrences, const QSet<int> &ownRows)
 {
+    if (ownRows.isEmpty())
+        return occurrences;
     QList<SeriesOccurrence> found;
-    visitFree(series, rule, ownRows, [&](const SeriesOccurrence &o) {
-        if (o.start >= to)
-            return false;
-        if (Recurrence::overlaps(o.start, o.finish, from, to))
+    for (const SeriesOccurrence &o : occurrences)
+        if (!ownRows.contains(o.index))
             found.append(o);
-        return true;
-    });
     return found;
 }
 
@@ -87,57 +85,83 @@ QSet<int> withOwnRow(const QList<Appointment> &stored, qint64 patternId)
 }
 
 std::optional<QList<SeriesOccurrence>> between(const Appointment &series, const QList<Appointment> &stored,
-                                               const QDateTime &from, const QDateTime &to)
+                                               const QDateTime &from, const QDateTime &to, SeriesCache *cache)
 {
-    const std::optional<RecurrencePattern> rule = ruleOf(series);
-    if (!rule)
+    CacheOrOwn c(cache);
+    const QList<SeriesOccurrence> *occurrences = c.cache->between(series, from, to);
+    if (!occurrences)
         return std::nullopt;
-    return freeBetween(series, *rule, withOwnRow(stored, series.id), from, to);
+    return withoutOwnRows(*occurrences, withOwnRow(stored, series.id));
 }
 
 std::optional<SeriesOccurrence> firstAfter(const Appointment &series, const QList<Appointment> &stored,
-                                           const QDateTime &after)
+                                           const QDateTime &after, SeriesCache *cache)
 {
-    const std::optional<RecurrencePattern> rule = ruleOf(series);
-    if (!rule)
+    CacheOrOwn c(cache);
+    const SeriesExpander *expander = c.cache->expander(series);
+    if (!expander)
         return std::nullopt;
+    const QSet<int> ownRows = withOwnRow(stored, series.id);
     std::optional<SeriesOccurrence> next;
-    visitFree(series, *rule, withOwnRow(stored, series.id), [&](const SeriesOccurrence &o) {
-        if (o.start > after)
+    expander->forEachFrom(after, [&](const SeriesOccurrence &o) {
+        if (o.start > after && !ownRows.contains(o.index))
             next = o;
         return !next;
     });
     return next;
 }
 
-QList<Appointment> expand(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to)
+QHash<qint64, QSet<int>> withOwnRowBySeries(const QList<Appointment> &stored)
 {
-    QHash<qint64, QSet<int>> ownRows;
+    QHash<qint64, QSet<int>> numbers;
     for (const Appointment &a : stored)
         if (isOwnRow(a))
-            ownRows[a.parentId].insert(a.recurrenceIndex);
+            numbers[a.parentId].insert(a.recurrenceIndex);
+    return numbers;
+}
 
-    QList<Appointment> shown;
+std::optional<std::optional<SeriesOccurrence>> lastStartingBy(const Appointment &series, const QSet<int> &ownRows,
+                                                              const QDateTime &until, SeriesCache *cache)
+{
+    CacheOrOwn c(cache);
+    const SeriesExpander *expander = c.cache->expander(series);
+    if (!expander)
+        return std::nullopt;
+    return expander->lastStartingBy(until, [&](const SeriesOccurrence &o) { return !ownRows.contains(o.index); });
+}
+
+void forEachShown(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to, SeriesCache *cache,
+                  const std::function<void(const Appointment &row, const SeriesOccurrence &shown)> &visit)
+{
+    CacheOrOwn c(cache);
+    const QHash<qint64, QSet<int>> ownRows = withOwnRowBySeries(stored);
     for (const Appointment &a : stored) {
         if (a.kind == Appointment::Kind::RemovedOccurrence)
             continue;
-        const std::optional<RecurrencePattern> rule = ruleOf(a);
-        if (!rule) {
-            if (!Recurrence::overlaps(a.start, a.finish, from, to))
-                continue;
-            shown.append(a);
-            if (a.kind == Appointment::Kind::Pattern)
-                shown.last().recurrenceIndex = -1;
+        const QList<SeriesOccurrence> *occurrences = c.cache->between(a, from, to);
+        if (!occurrences) {
+            if (Recurrence::overlaps(a.start, a.finish, from, to))
+                visit(a, {a.kind == Appointment::Kind::Pattern ? -1 : a.recurrenceIndex, a.start, a.finish});
             continue;
         }
-        for (const SeriesOccurrence &o : freeBetween(a, *rule, ownRows.value(a.id), from, to)) {
-            Appointment occurrence = a;
-            occurrence.start = o.start;
-            occurrence.finish = o.finish;
-            occurrence.recurrenceIndex = o.index;
-            shown.append(occurrence);
-        }
+        const QSet<int> own = ownRows.value(a.id);
+        for (const SeriesOccurrence &o : *occurrences)
+            if (!own.contains(o.index))
+                visit(a, o);
     }
+}
+
+QList<Appointment> expand(const QList<Appointment> &stored, const QDateTime &from, const QDateTime &to,
+                          SeriesCache *cache)
+{
+    QList<Appointment> shown;
+    forEachShown(stored, from, to, cache, [&](const Appointment &row, const SeriesOccurrence &o) {
+        Appointment occurrence = row;
+        occurrence.start = o.start;
+        occurrence.finish = o.finish;
+        occurrence.recurrenceIndex = o.index;
+        shown.append(occurrence);
+    });
     return shown;
 }
 

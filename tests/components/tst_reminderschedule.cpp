@@ -188,6 +188,52 @@ private Q_SLOTS:
         QVERIFY(!written.hasReminder());
         QCOMPARE(written.recurrenceInfo, u"RRULE:FREQ=SOMETIMES"_s);
     }
+
+    // A series begun long ago reminds of today's occurrence under its number
+    // in the whole series, and dismissing it moves on to the next one that
+    // is left: in a series started ten years ago, in one started in year 1
+    // with a billion occurrences, and in one with every other date removed
+    // for centuries.
+    void longSeriesRemindAfterDismissal_data()
+    {
+        QTest::addColumn<QDateTime>("first");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("dueAgain");
+
+        QTest::newRow("ten years") << at("2017-03-04T09:00") << u"RRULE:FREQ=DAILY;INTERVAL=1"_s << u"05 09:00"_s;
+        QTest::newRow("from year 1") << QDateTime(QDate(1, 3, 4), QTime(9, 0))
+                                     << u"RRULE:FREQ=DAILY;INTERVAL=1;COUNT=1000000000"_s << u"05 09:00"_s;
+        const QDateTime first(QDate(2027, 3, 5).addDays(-200000), QTime(9, 0));
+        QStringList lines{u"RRULE:FREQ=DAILY;INTERVAL=1"_s};
+        for (int i = 0; i < 100000; ++i)
+            lines << u"EXDATE:"_s + first.addDays(2LL * i).toString(u"yyyyMMdd'T'HHmmss"_s);
+        lines << u"EXDATE:20270305T090000"_s;
+        QTest::newRow("every other date removed") << first << lines.join(u"\r\n"_s) << u"06 09:00"_s;
+    }
+
+    void longSeriesRemindAfterDismissal()
+    {
+        QFETCH(QDateTime, first);
+        QFETCH(QString, rule);
+        QFETCH(QString, dueAgain);
+        Appointment daily = series(1, "2027-03-01T09:00", rule);
+        daily.start = first;
+        daily.finish = first.addSecs(3600);
+        daily.reminderDate = at("2027-03-03T08:45");
+        QList<Appointment> stored{daily};
+        ReminderSchedule schedule(stored);
+
+        const QList<DueReminder> due = schedule.due(at("2027-03-04T08:50"));
+        QCOMPARE(described(due), QStringList{u"1@04 09:00"_s});
+        QCOMPARE(due[0].appointment.recurrenceIndex, first.date().daysTo(QDate(2027, 3, 4)));
+        writeBack(stored, schedule.dismiss(due[0]));
+        const ReminderSchedule restarted(stored);
+        const QDateTime next = QDateTime(QDate(2027, 3, dueAgain.left(2).toInt()), QTime(9, 0));
+        QVERIFY(restarted.due(next.addSecs(-16 * 60)).isEmpty());
+        const QList<DueReminder> again = restarted.due(next.addSecs(-15 * 60));
+        QCOMPARE(described(again), QStringList{u"1@"_s + dueAgain});
+        QCOMPARE(again[0].appointment.recurrenceIndex, first.date().daysTo(next.date()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReminderSchedule)
