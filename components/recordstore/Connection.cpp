@@ -26,6 +26,14 @@ QHash<QString, QString> &sessionPasswords()
 }
 }
 
+std::optional<QString> Connection::sessionPassword(const QString &dataSource)
+{
+    const auto known = sessionPasswords().constFind(dataSource);
+    if (known == sessionPasswords().cend())
+        return std::nullopt;
+    return *known;
+}
+
 Connection::Connection(QObject *parent, std::unique_ptr<Engine> engine)
     : QObject(parent)
     , m_engine(engine ? std::move(engine) : std::make_unique<SqliteEngine>())

@@ -67,6 +67,18 @@ void SettingsStore::addState(const QString &component, const QString &property, 
                       }});
 }
 
+void SettingsStore::addText(const QString &component, const QString &property, std::function<QString()> get,
+                            std::function<void(const QString &)> set)
+{
+    m_entries.append({component, property, [get] { return QVariant(get()); },
+                      [=](const QVariant &value) {
+                          // A number typed by hand would read as one; only quoted text is text.
+                          if (value.typeId() != QMetaType::QString)
+                              throw wrongValue(component, property, value);
+                          set(value.toString());
+                      }});
+}
+
 void SettingsStore::restore(const QString &path) const
 {
     QFile file(path);

@@ -29,6 +29,10 @@ public:
     void addState(const QString &component, const QString &property, const QStringList &states,
                   std::function<int()> get, std::function<void(int)> set);
 
+    // Free text, such as a folder; kept in quotes.
+    void addText(const QString &component, const QString &property, std::function<QString()> get,
+                 std::function<void(const QString &)> set);
+
     // Nothing happens when `path` does not exist.
     void restore(const QString &path) const;
     // Through a temporary file: a failure leaves the former file whole.
