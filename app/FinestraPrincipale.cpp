@@ -163,6 +163,7 @@ void FinestraPrincipale::preparaImpostazioni()
                              scelto->setChecked(true);
                      });
     elenco(ui->RitandoSegnaScade);
+    m_impostazioniCopie.registra(store);
 }
 
 QSize FinestraPrincipale::spazioSchermo() const

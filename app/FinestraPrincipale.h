@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include "components/settings/SettingsStore.h"
+#include "copie/ImpostazioniCopie.h"
 
 #include <QMainWindow>
 
@@ -80,6 +81,9 @@ public:
     void mostraGuida();
     void mostraInformazioni();
 
+    // Where the backup copies go and how many are kept, saved with the rest.
+    ImpostazioniCopie &impostazioniCopie() { return m_impostazioniCopie; }
+
     static QString fileImpostazioni();
     void ripristinaImpostazioni();
     void salvaImpostazioni() const;
@@ -156,6 +160,7 @@ private:
     FinestraPromemoria *m_ricorda = nullptr;
     bool m_firstActivationDone = false;
     SettingsStore m_impostazioni;
+    ImpostazioniCopie m_impostazioniCopie;
     QString m_cartellaProgramma;
     QDate m_giornoCondizioni;
     QDate m_primoGiorno;

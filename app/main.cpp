@@ -1,4 +1,5 @@
 #include "app/AvanzamentoConversione.h"
+#include "app/CopiaDaRigaDiComando.h"
 #include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return convertiDaRigaDiComando(QCoreApplication::arguments().mid(2));
     }
+    if (argc >= 2 && qstrcmp(argv[1], "--copia-di-sicurezza") == 0)
+        return copiaDiSicurezzaDaRigaDiComando(argc, argv);
     keepFreedMemoryForReuse();
     GuardedApplication app(argc, argv);
     Q_INIT_RESOURCE(icons);

@@ -78,7 +78,8 @@ void dump(const PostgresAddress &address, const std::optional<QString> &password
             throw Error(u"esiste già un file con questo nome"_s);
         QProcess pgDump;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(u"PGPASSWORD"_s);
+        // Without a password of ours, what the user set up for libpq (a
+        // ~/.pgpass, a scheduled job's PGPASSWORD) still applies.
         if (password)
             environment.insert(u"PGPASSWORD"_s, *password);
         pgDump.setProcessEnvironment(environment);

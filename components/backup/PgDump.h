@@ -18,6 +18,7 @@ bool available();
 // Throws Error with pg_dump's own words. The password, when there is one,
 // reaches pg_dump through its environment only: never its command line,
 // which other users of the machine can read, nor this program's environment.
+// Without one, libpq's own sources apply (~/.pgpass, PGPASSWORD).
 void dump(const PostgresAddress &address, const std::optional<QString> &password, const QString &target);
 
 // libpq's connection string for `address`, every value quoted.

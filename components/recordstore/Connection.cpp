@@ -11,10 +11,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
+
 namespace {
 QString nextConnectionName()
 {
-    static int counter = 0;
+    // Backup copies check their files on connections of their own, off the main thread.
+    static std::atomic<int> counter = 0;
     return QStringLiteral("recordstore-%1").arg(++counter);
 }
 
