@@ -119,8 +119,11 @@ void CopieDiSicurezza::copiaDiChiusuraSeServe()
     if (!archivio || PostgresAddress::isAddress(archivio()) || !archivioCopiabile(archivio()))
         return;
     attendiCopia();
-    const std::optional<QDateTime> ultima = cartellaCopie().ultima();
-    if (ultima && QFileInfo(archivio()).lastModified() < *ultima)
+    // The files' own times, both from the file system's clock: a copy holds
+    // off writers while it reads, so a write it missed is dated after it.
+    const QList<CopiaFatta> fatte = cartellaCopie().copie();
+    if (!fatte.isEmpty()
+        && QFileInfo(archivio()).lastModified() <= QFileInfo(fatte.first().percorso).lastModified())
         return;
     try {
         copiaAdesso(Motivo::Chiusura);
