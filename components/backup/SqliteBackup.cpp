@@ -69,17 +69,12 @@ Error copyFailed(const QString &target, const QString &reason)
     return Error(u"La copia di sicurezza «%1» non è riuscita: %2"_s.arg(QDir::toNativeSeparators(target), reason));
 }
 
-void copyPages(const QString &source, const QString &temporary)
+// Every page of `from` into `to` in one step: one read transaction on `from`.
+void copyAllPages(const Database &from, const Database &to)
 {
-    const Database from(source, SQLITE_OPEN_READONLY);
-    const Database to(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // A copy that fails is thrown away whole: a journal beside it would only
-    // be one more file to leave behind.
-    sqlite3_exec(to.handle(), "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
     sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
         throw Error(to.lastError());
-    // All pages in one step: one read transaction, so one moment's image.
     int rc = sqlite3_backup_step(backup, -1);
     while (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         sqlite3_sleep(50);
@@ -88,6 +83,32 @@ void copyPages(const QString &source, const QString &temporary)
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
         throw Error(u"%1 (%2)"_s.arg(to.lastError(), QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+int pageSize(const Database &db)
+{
+    const Statement pragma(db, "PRAGMA page_size");
+    return sqlite3_step(pragma.handle()) == SQLITE_ROW ? sqlite3_column_int(pragma.handle(), 0) : 0;
+}
+
+// Through memory: the archive is read in one go, so its writers wait for no
+// longer than that, however slow the copy's folder (a USB stick, a network
+// share) is to write.
+void copyPages(const QString &source, const QString &temporary)
+{
+    const Database memory(u":memory:"_s, SQLITE_OPEN_READWRITE);
+    {
+        const Database from(source, SQLITE_OPEN_READONLY);
+        // An empty database in memory takes a page size, a full one no more.
+        const QByteArray pragma = "PRAGMA page_size = " + QByteArray::number(pageSize(from));
+        sqlite3_exec(memory.handle(), pragma.constData(), nullptr, nullptr, nullptr);
+        copyAllPages(from, memory);
+    }
+    const Database to(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // A copy that fails is thrown away whole: a journal beside it would only
+    // be one more file to leave behind.
+    sqlite3_exec(to.handle(), "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    copyAllPages(memory, to);
 }
 
 void vacuumInto(const QString &source, const QString &temporary)

@@ -13,7 +13,8 @@
 namespace SqliteBackup {
 
 enum class Method {
-    // sqlite3_backup_*: copies the pages as they are.
+    // sqlite3_backup_*: copies the pages as they are, through memory, so
+    // the archive's writers wait only while it is read.
     OnlinePages,
     // VACUUM INTO: rebuilds the database into the new file, compacted.
     VacuumInto,
