@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -91,10 +92,29 @@ int pageSize(const Database &db)
     return sqlite3_step(pragma.handle()) == SQLITE_ROW ? sqlite3_column_int(pragma.handle(), 0) : 0;
 }
 
+// A folder on another device (a USB stick, a network share) may be slow to
+// write; one on the archive's own disk is as fast as reading.
+bool onAnotherDevice(const QString &source, const QString &temporary)
+{
+    struct stat archive{}, folder{};
+    return ::stat(QFile::encodeName(source).constData(), &archive) != 0
+        || ::stat(QFile::encodeName(QFileInfo(temporary).absolutePath()).constData(), &folder) != 0
+        || archive.st_dev != folder.st_dev;
+}
+
+void copyStraight(const QString &source, const QString &temporary)
+{
+    const Database from(source, SQLITE_OPEN_READONLY);
+    const Database to(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // A copy that fails is thrown away whole: a journal beside it would only
+    // be one more file to leave behind.
+    sqlite3_exec(to.handle(), "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    copyAllPages(from, to);
+}
+
 // Through memory: the archive is read in one go, so its writers wait for no
-// longer than that, however slow the copy's folder (a USB stick, a network
-// share) is to write.
-void copyPages(const QString &source, const QString &temporary)
+// longer than that, however slow the copy's folder is to write.
+void copyThroughMemory(const QString &source, const QString &temporary)
 {
     const Database memory(u":memory:"_s, SQLITE_OPEN_READWRITE);
     {
@@ -105,10 +125,16 @@ void copyPages(const QString &source, const QString &temporary)
         copyAllPages(from, memory);
     }
     const Database to(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // A copy that fails is thrown away whole: a journal beside it would only
-    // be one more file to leave behind.
     sqlite3_exec(to.handle(), "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
     copyAllPages(memory, to);
+}
+
+void copyPages(const QString &source, const QString &temporary)
+{
+    if (onAnotherDevice(source, temporary))
+        copyThroughMemory(source, temporary);
+    else
+        copyStraight(source, temporary);
 }
 
 void vacuumInto(const QString &source, const QString &temporary)

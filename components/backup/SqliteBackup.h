@@ -13,8 +13,9 @@
 namespace SqliteBackup {
 
 enum class Method {
-    // sqlite3_backup_*: copies the pages as they are, through memory, so
-    // the archive's writers wait only while it is read.
+    // sqlite3_backup_*: copies the pages as they are. Into a folder on
+    // another device it goes through memory, so the archive's writers wait
+    // only while it is read, not while a slow stick is written.
     OnlinePages,
     // VACUUM INTO: rebuilds the database into the new file, compacted.
     VacuumInto,

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -299,6 +300,28 @@ private Q_SLOTS:
         }
         stop = true;
         QVERIFY(written > 0);
+    }
+
+    // A folder on another device (memory here, a USB stick in life): the
+    // copy goes through memory, keeping the archive's own page size.
+    void copyToAnotherDevice()
+    {
+        QTemporaryDir elsewhere(u"/dev/shm/tst_backup-XXXXXX"_s);
+        if (!elsewhere.isValid() || QStorageInfo(elsewhere.path()).device() == QStorageInfo(m_dir.path()).device())
+            QSKIP("no folder on another device");
+        {
+            Ledger ledger(path(u"big-pages.db"_s));
+            QVERIFY(ledger.exec("PRAGMA page_size = 8192; VACUUM;"));
+            ledger.fill(300);
+        }
+        const QString target = QDir(elsewhere.path()).filePath(u"copy.db"_s);
+        SqliteBackup::copy(path(u"big-pages.db"_s), target);
+        QCOMPARE(stateOf(target).rows, 600);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"copy.db"_s});
+        QFile copy(target);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        const QByteArray header = copy.read(18);
+        QCOMPARE((uchar(header[16]) << 8) | uchar(header[17]), 8192);
     }
 
     void failedCheckLeavesNothing()
