@@ -1,5 +1,6 @@
 #include "app/AvanzamentoConversione.h"
 
+#include "app/CopiaDaRigaDiComando.h"
 #include "components/Errors.h"
 #include "components/dialogs/ProgressWindow.h"
 
@@ -29,6 +30,8 @@ int convertiDaRigaDiComando(const QStringList &argomenti)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (argomenti.size() == 1 || argomenti.size() == 2)
+        copiaPrimaDellaConversione(out, err);
     return convertiDaRigaDiComando(argomenti, out, err);
 }
 

@@ -167,6 +167,7 @@ void FinestraPrincipale::preparaImpostazioni()
     // Before the last entry: the file ends as the program has always written it.
     m_ics->registra(store);
     elenco(m_ui->RitandoSegnaScade);
+    m_impostazioniCopie.registra(store);
 }
 
 QSize FinestraPrincipale::spazioSchermo() const

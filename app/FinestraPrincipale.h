@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include "components/settings/SettingsStore.h"
+#include "copie/ImpostazioniCopie.h"
 
 #include <QMainWindow>
 
@@ -81,6 +82,9 @@ public:
     // there, and which file would not open.
     void mostraGuida();
     void mostraInformazioni();
+
+    // Where the backup copies go and how many are kept, saved with the rest.
+    ImpostazioniCopie &impostazioniCopie() { return m_impostazioniCopie; }
 
     static QString fileImpostazioni();
     void ripristinaImpostazioni();
@@ -173,6 +177,7 @@ private:
     FinestraPromemoria *m_ricorda = nullptr;
     bool m_firstActivationDone = false;
     SettingsStore m_impostazioni;
+    ImpostazioniCopie m_impostazioniCopie;
     QString m_cartellaProgramma;
     QDate m_giornoCondizioni;
     QDate m_primoGiorno;

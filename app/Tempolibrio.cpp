@@ -1,6 +1,7 @@
 #include "app/Tempolibrio.h"
 
 #include "app/AvanzamentoConversione.h"
+#include "app/CollegamentoCopie.h"
 #include "app/FinestraPrincipale.h"
 #include "calendar/FinestraCalendario.h"
 #include "components/Errors.h"
@@ -50,6 +51,7 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
     Guard::run(nullptr, [this] { HomePage->ripristinaImpostazioni(); });
     Guard::run(nullptr, [this] { HomePage->preparaElenco(); });
     Calendario->setDataModule(DataModule1);
+    Copie = collegaCopieDiSicurezza(HomePage, DataModule1, programFolder);
     Guard::run(nullptr, [this] {
         // Reading a large archive is the longest part of a start.
         const BusyCursor occupato;

@@ -3,6 +3,7 @@
 #include <QString>
 
 class ActivationTracker;
+class CopieDiSicurezza;
 class FinestraCalendario;
 class ModuloDati;
 class FinestraPrincipale;
@@ -23,6 +24,7 @@ struct Tempolibrio
     FinestraCalendario *Calendario;
     ModuloDati *DataModule1;
     FinestraPromemoria *RicordaScadenze;
+    CopieDiSicurezza *Copie;
 
     Tempolibrio(const Tempolibrio &) = delete;
     Tempolibrio &operator=(const Tempolibrio &) = delete;

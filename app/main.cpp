@@ -1,6 +1,7 @@
 #include "app/AvanzamentoConversione.h"
 #include "app/EsportaIcsDaRigaDiComando.h"
 #include "app/ImportaIcsDaRigaDiComando.h"
+#include "app/CopiaDaRigaDiComando.h"
 #include "app/FinestraPrincipale.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
@@ -21,6 +22,8 @@ int main(int argc, char *argv[])
     }
     if (argc >= 2 && qstrcmp(argv[1], "--esporta-ics") == 0) return esportaIcsDaRigaDiComando(argc, argv);
     if (argc >= 2 && qstrcmp(argv[1], "--importa-ics") == 0) return importaIcsDaRigaDiComando(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--copia-di-sicurezza") == 0)
+        return copiaDiSicurezzaDaRigaDiComando(argc, argv);
     keepFreedMemoryForReuse();
     readLocalTimeZoneOnce();
     GuardedApplication app(argc, argv);

@@ -57,6 +57,7 @@ void cancellaSerie(QWidget *parent, ModuloDati *data)
         return;
     if (MessageBox::question(parent, u"Vuoi Cancellare la serie di scadenze selezionate?"_s) != MessageBox::Answer::Yes)
         return;
+    data->copiaPrimaDiUnaModificaDiMassa(u"prima della cancellazione di una serie"_s);
     const BusyCursor occupato;
     Query cancellazioneSerie(data->connessione());
     cancellazioneSerie.setSql(Comandi::cancellaSerie());

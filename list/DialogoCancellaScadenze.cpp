@@ -17,6 +17,7 @@ DialogoCancellaScadenze::DialogoCancellaScadenze(ModuloDati *data, QWidget *pare
     : QDialog(parent, Qt::Tool | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::DialogoCancellaScadenze>())
     , CancellazioneFinoA(new Query(data->connessione(), this))
+    , m_data(data)
 {
     ui->setupUi(this);
     CancellazioneFinoA->setSql(Comandi::cancellaFinoA());
@@ -68,6 +69,7 @@ void DialogoCancellaScadenze::cancella()
                                                   "Vuoi proseguire"))
         != MessageBox::Answer::Yes)
         return;
+    m_data->copiaPrimaDiUnaModificaDiMassa(QStringLiteral("prima della cancellazione fino a una data"));
     // Bound as a date, so exactly the deadlines due on or before that day go.
     CancellazioneFinoA->setParameter(0, giorno);
     {

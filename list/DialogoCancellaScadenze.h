@@ -31,4 +31,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+
+private:
+    ModuloDati *m_data;
 };

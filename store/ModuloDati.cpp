@@ -157,6 +157,28 @@ void ModuloDati::apriArchivio(const QString &file)
     }
 }
 
+void ModuloDati::sostituisciArchivio(const std::function<void()> &sostituzione)
+{
+    Q_EMIT tabelleInApertura();
+    Connessione->close();
+    std::exception_ptr fallita;
+    try {
+        sostituzione();
+    } catch (...) {
+        fallita = std::current_exception();
+    }
+    Q_EMIT tabelleAperte();
+    apriArchivioInUso();
+    if (fallita)
+        std::rethrow_exception(fallita);
+}
+
+void ModuloDati::copiaPrimaDiUnaModificaDiMassa(const QString &motivo)
+{
+    if (primaDiUnaModificaDiMassa)
+        primaDiUnaModificaDiMassa(motivo);
+}
+
 ArchivioRecord ModuloDati::recordFor(const QString &archive) const
 {
     // An archive on a server has no folder of its own: the program's folder
@@ -175,6 +197,8 @@ QString ModuloDati::convertiSeAccess(const QString &file)
     if (!chiedi(u"Il file «%1» è un archivio Access del programma precedente.\n\n"
                 u"Convertirlo in un nuovo archivio «%2»? Il file Access non verrà modificato."_s.arg(file, nuovo)))
         return file;
+    // The archive in use is left for the converted one: its state at that moment is kept.
+    copiaPrimaDiUnaModificaDiMassa(u"prima della conversione di un archivio Access"_s);
     ConversioneJet::Riepilogo riepilogo;
     const auto lavoro = [&](const ConversioneJet::Avanzamento &avanzamento) {
         riepilogo = ConversioneJet::converti(file, nuovo, avanzamento);

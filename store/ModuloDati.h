@@ -51,6 +51,22 @@ public:
     // runs to its end unseen.
     std::function<void(const std::function<void(const ConversioneJet::Avanzamento &)> &lavoro)> conAvanzamento;
 
+    // Closes the archive, runs `sostituzione` (which replaces the archive's
+    // file, as a restore from a copy does) and opens the archive again,
+    // whether `sostituzione` succeeded or threw; what it threw is thrown on.
+    void sostituisciArchivio(const std::function<void()> &sostituzione);
+
+    // To be called, after the user's yes and before the first row changes,
+    // by every command that changes many rows at once (a deletion of many
+    // deadlines, a series, an import): it makes a backup copy of the archive
+    // and returns once the copy is made. `motivo` says what is about to
+    // happen ("prima della cancellazione di una serie"). Throws SilentAbort
+    // when the copy failed and the user chose not to go on.
+    void copiaPrimaDiUnaModificaDiMassa(const QString &motivo);
+    // The copy itself, wired by the program; while it is not wired nothing
+    // is copied.
+    std::function<void(const QString &motivo)> primaDiUnaModificaDiMassa;
+
     QString configFile() const;
     QString defaultArchive() const;
     // The archive the configuration names (empty before it was read).

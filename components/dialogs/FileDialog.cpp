@@ -49,6 +49,13 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
 }
 
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    if (state().on)
+        return nextTestName();
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
 void setTestMode(bool on)
 {
     state() = TestState{on, {}, {}};

@@ -16,6 +16,9 @@ QString getSaveFileName(QWidget *parent = nullptr, const QString &caption = {},
                         const QString &dir = {}, const QString &filter = {},
                         QString *selectedFilter = nullptr);
 
+// A folder; in test mode the next queued name, like the file dialogs.
+QString getExistingDirectory(QWidget *parent = nullptr, const QString &caption = {}, const QString &dir = {});
+
 // The save dialog asked about the name the user typed; a program that writes
 // `written` instead (another extension) asks before replacing that file.
 // False when the user would rather keep it.

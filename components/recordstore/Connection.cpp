@@ -11,10 +11,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
+
 namespace {
 QString nextConnectionName()
 {
-    static int counter = 0;
+    // Backup copies check their files on connections of their own, off the main thread.
+    static std::atomic<int> counter = 0;
     return QStringLiteral("recordstore-%1").arg(++counter);
 }
 
@@ -24,6 +27,14 @@ QHash<QString, QString> &sessionPasswords()
     static QHash<QString, QString> passwords;
     return passwords;
 }
+}
+
+std::optional<QString> Connection::sessionPassword(const QString &dataSource)
+{
+    const auto known = sessionPasswords().constFind(dataSource);
+    if (known == sessionPasswords().cend())
+        return std::nullopt;
+    return *known;
 }
 
 Connection::Connection(QObject *parent, std::unique_ptr<Engine> engine)

@@ -45,6 +45,9 @@ public:
     // in memory for the session only, for every connection to the same data
     // source, and never written anywhere.
     std::function<std::optional<QString>(const QString &dataSource, const QString &reason)> askPassword;
+    // The password given for `dataSource` in this session, if any: another
+    // program working on the same database (a dump) needs it too.
+    static std::optional<QString> sessionPassword(const QString &dataSource);
 
     // The Error for a statement that failed: the engine's words for a write,
     // the engine's text for a read. A broken server link is said once and

@@ -183,7 +183,10 @@ private Q_SLOTS:
                                  "WindowState=\"wsNormal\"\r\n\r\n[NumFiltro: TcxPropertiesStoreComponent]\r\n=\r\nItemIndex=0",
                                  "[RitandoSegnaScade: TcxPropertiesStoreComponent]\r\n=\r\nItemIndex=-1\r\n\r\n"})
             QVERIFY2(bytes.contains(line), line);
-        QVERIFY(bytes.endsWith("ItemIndex=-1\r\n\r\n"));
+        // The backup copies' folder (beside the archive) and rotation come last.
+        QVERIFY2(bytes.endsWith("[CopieDiSicurezza: TcxPropertiesStoreComponent]\r\n=\r\nCartella=\"\"\r\n"
+                                "Ultime=10\r\nGiornaliere=14\r\nMensili=12\r\n\r\n"),
+                 bytes.right(160).constData());
     }
 
     void restoredChoicesFilterTheListBeforeItIsShown()

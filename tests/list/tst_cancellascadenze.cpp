@@ -1,6 +1,7 @@
 #include "ArchiveFixture.h"
 
 #include "components/Clock.h"
+#include "components/Errors.h"
 #include "components/dialogs/MessageBox.h"
 #include "list/DialogoCancellaScadenze.h"
 #include "store/Schema.h"
@@ -164,6 +165,33 @@ private Q_SLOTS:
         dialog.cancella();
         QCOMPARE(remainingDates().size(), 1);
         QCOMPARE(MessageBox::takeShown().last().text, u"Cancellazione avvenuto con successo"_s);
+    }
+
+    // After the yes and before the statement: the copy holds every deadline,
+    // and a copy the user would not go on without deletes nothing.
+    void theArchiveIsCopiedBeforeTheDeletion()
+    {
+        const qint64 who = f->addCounterparty(u"Rossi"_s);
+        f->addDeadline(QDate(2026, 1, 1), who, 10000);
+        f->addDeadline(QDate(2026, 2, 1), who, 10000);
+        QStringList copie;
+        bool prosegui = false;
+        f->data->primaDiUnaModificaDiMassa = [&](const QString &motivo) {
+            copie << u"%1: %2"_s.arg(motivo).arg(remainingDates().size());
+            if (!prosegui)
+                throw SilentAbort();
+        };
+        DialogoCancellaScadenze dialog(f->data.get());
+        dialog.show();
+        MessageBox::setNextAnswers({MessageBox::Answer::Yes});
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, dialog.cancella());
+        QCOMPARE(remainingDates().size(), 2);
+        prosegui = true;
+        MessageBox::setNextAnswers({MessageBox::Answer::Yes});
+        dialog.cancella();
+        QCOMPARE(remainingDates().size(), 0);
+        QCOMPARE(copie, (QStringList{u"prima della cancellazione fino a una data: 2"_s,
+                                     u"prima della cancellazione fino a una data: 2"_s}));
     }
 };
 

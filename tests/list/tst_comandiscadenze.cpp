@@ -134,6 +134,32 @@ private Q_SLOTS:
         QCOMPARE(f->data->movimenti()->recordCount(), 3); // refreshed
         QCOMPARE(MessageBox::takeShown().last().text, u"Cancellazione avvenuto con successo"_s);
     }
+
+    // The archive is copied after the user's yes and before the first row
+    // goes; a copy that the user would not go on without stops the deletion.
+    void aSeriesIsCopiedBeforeItIsDeleted()
+    {
+        const qint64 who = f->addCounterparty(u"Rossi"_s);
+        const qint64 series = addSeries(who, 3);
+        f->data->TabMovimenti->locate(TrRowId, series);
+        QStringList copie;
+        f->data->primaDiUnaModificaDiMassa = [&](const QString &motivo) {
+            copie << u"%1: %2"_s.arg(motivo).arg(count(u"SELECT count(*) FROM Movimenti"_s));
+            throw SilentAbort();
+        };
+        MessageBox::setNextAnswers({Answer::No});
+        ComandiScadenze::cancellaSerie(nullptr, f->data.get());
+        QCOMPARE(copie, QStringList());
+        MessageBox::setNextAnswers({Answer::Yes});
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, ComandiScadenze::cancellaSerie(nullptr, f->data.get()));
+        QCOMPARE(copie, QStringList{u"prima della cancellazione di una serie: 3"_s});
+        QCOMPARE(count(u"SELECT count(*) FROM Movimenti"_s), 3);
+        f->data->primaDiUnaModificaDiMassa = [&](const QString &) { copie << u"fatta"_s; };
+        MessageBox::setNextAnswers({Answer::Yes});
+        ComandiScadenze::cancellaSerie(nullptr, f->data.get());
+        QCOMPARE(copie.last(), u"fatta"_s);
+        QCOMPARE(count(u"SELECT count(*) FROM Movimenti"_s), 0);
+    }
 };
 
 // The commands put up the busy cursor, which lives in a GUI application.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStringList>
+
+class QTextStream;
+
+// `Tempolibrio --copia-di-sicurezza [CARTELLA]`, for scheduled jobs: one
+// checked copy of the archive that Configura.txt names, into CARTELLA or the
+// folder chosen in the program, rotated like the program's own copies. Needs
+// no display. Prints one line per thing done; the exit status is 0 when the
+// copy was made and passed its checks, 1 when it could not be made or failed
+// them, 2 for a wrong command.
+// `argv[2]` on are its arguments.
+int copiaDiSicurezzaDaRigaDiComando(int argc, char *argv[]);
+// The same with the folder that holds Configura.txt, the settings file and
+// the streams given.
+int copiaDiSicurezzaDaRigaDiComando(const QStringList &argomenti, const QString &cartellaProgramma,
+                                    const QString &fileImpostazioni, QTextStream &out, QTextStream &err);
+
+// Before `--converti-archivio`: a copy of the archive Configura.txt names,
+// kept like any copy made before a change of many rows. The conversion
+// writes a new archive and changes no existing one, so a copy that cannot be
+// made is only told.
+void copiaPrimaDellaConversione(QTextStream &out, QTextStream &err);
