@@ -48,10 +48,10 @@ void aggiungiVoceDiMenu(FinestraPrincipale *finestra, CopieDiSicurezza *copie, M
 {
     auto *voce = new QAction(u"Copie di sicurezza..."_s, finestra);
     voce->setObjectName(u"CopieDiSicurezza"_s);
-    finestra->ui->Strumenti1->insertAction(finestra->ui->AvvioAutomatico, voce);
-    finestra->ui->Strumenti1->insertSeparator(finestra->ui->AvvioAutomatico);
+    finestra->ui()->Strumenti1->insertAction(finestra->ui()->AvvioAutomatico, voce);
+    finestra->ui()->Strumenti1->insertSeparator(finestra->ui()->AvvioAutomatico);
     QObject::connect(voce, &QAction::triggered, finestra, Guard::slot(finestra, [finestra, copie, dati] {
-        const HeldTimer::Hold fermo(finestra->ControlloPeriodico);
+        const HeldTimer::Hold fermo(finestra->controlloPeriodico());
         FinestraCopie finestraCopie(copie, dati, finestra);
         finestraCopie.salvaImpostazioni = [finestra] { finestra->salvaImpostazioni(); };
         finestraCopie.exec();

@@ -160,7 +160,7 @@ void ModuloDati::apriArchivio(const QString &file)
 void ModuloDati::sostituisciArchivio(const std::function<void()> &sostituzione)
 {
     Q_EMIT tabelleInApertura();
-    Connessione->close();
+    m_connessione->close();
     std::exception_ptr fallita;
     try {
         sostituzione();

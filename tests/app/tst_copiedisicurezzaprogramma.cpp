@@ -138,7 +138,7 @@ private Q_SLOTS:
             QVERIFY(stato);
             QTRY_COMPARE(stato->text(), u"Ultima copia: 16/12/2026 09:30"_s);
             QStringList voci;
-            for (const QAction *voce : program.HomePage->ui->Strumenti1->actions())
+            for (const QAction *voce : program.HomePage->ui()->Strumenti1->actions())
                 voci << voce->text();
             QVERIFY2(voci.contains(u"Copie di sicurezza..."_s), qPrintable(voci.join(u", ")));
 
@@ -167,11 +167,11 @@ private Q_SLOTS:
             ostacolo.close();
             program.Copie->impostazioni().cartella = QDir(folder.path()).filePath(u"un file/copie"_s);
             ModuloDati *dati = program.DataModule1;
-            TableCursor *t = dati->TabDestinatari;
+            TableCursor *t = dati->destinatari();
             t->append();
             t->setValue(Schema::Campo::Nome, u"Rossi"_s);
             t->post();
-            TableCursor *m = dati->TabMovimenti;
+            TableCursor *m = dati->movimenti();
             m->append();
             m->setValue(Schema::Campo::Data, QDate(2027, 1, 1));
             m->setValue(Schema::Campo::IDDestinatari, t->asInteger(Schema::Campo::IDDestinatari));
@@ -192,7 +192,7 @@ private Q_SLOTS:
                      qPrintable(shown[1].text));
             QVERIFY(shown[1].text.endsWith(u"Proseguire comunque?"_s));
             QCOMPARE(m->recordCount(), 1);
-            QSqlQuery q(dati->Connessione->database());
+            QSqlQuery q(dati->connessione()->database());
             QVERIFY(q.exec(u"SELECT count(*) FROM Movimenti"_s) && q.next());
             QCOMPARE(q.value(0).toInt(), 1);
 

@@ -25,7 +25,7 @@ namespace {
 
 qint64 deadlinesIn(ModuloDati &data)
 {
-    QSqlQuery q(data.Connessione->database());
+    QSqlQuery q(data.connessione()->database());
     q.exec(u"SELECT count(*) FROM Movimenti"_s);
     q.next();
     return q.value(0).toLongLong();
@@ -79,14 +79,14 @@ class TestCopieDiSicurezza : public QObject
     void aggiungiScadenze(int quante)
     {
         const qint64 who = f->addCounterparty(u"Rossi"_s);
-        QSqlQuery q(f->data->Connessione->database());
+        QSqlQuery q(f->data->connessione()->database());
         q.prepare(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :quante) "
                   u"INSERT INTO Movimenti (Data, IDDestinatari, Importo, Saldata) "
                   u"SELECT date('2026-01-01', '+' || i || ' days'), :chi, 10000 + i, 0 FROM n"_s);
         q.bindValue(u":quante"_s, quante);
         q.bindValue(u":chi"_s, who);
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-        f->data->TabMovimenti->refresh();
+        f->data->movimenti()->refresh();
     }
 
 private Q_SLOTS:
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QVERIFY2(messaggio.contains(u"non è riuscita"_s), qPrintable(messaggio));
         QCOMPARE(inCartella(), QStringList());
         QCOMPARE(deadlinesIn(*f->data), 400);
-        f->addDeadline(QDate(2027, 1, 1), f->data->TabDestinatari->asInteger(Schema::Campo::IDDestinatari), 100);
+        f->addDeadline(QDate(2027, 1, 1), f->data->destinatari()->asInteger(Schema::Campo::IDDestinatari), 100);
         QCOMPARE(deadlinesIn(*f->data), 401);
     }
 
@@ -269,14 +269,14 @@ private Q_SLOTS:
         aggiungiScadenze(5);
         const CopiaFatta buona = copie->copiaAdesso(u"copia manuale"_s);
         f->clock.moveTo(Clock::now().addSecs(60));
-        QSqlQuery(u"DELETE FROM Movimenti"_s, f->data->Connessione->database());
-        f->data->TabMovimenti->refresh();
-        QCOMPARE(f->data->TabMovimenti->recordCount(), 0);
+        QSqlQuery(u"DELETE FROM Movimenti"_s, f->data->connessione()->database());
+        f->data->movimenti()->refresh();
+        QCOMPARE(f->data->movimenti()->recordCount(), 0);
 
         Ripristino::ripristina(*copie, *f->data, buona.percorso);
 
-        QVERIFY(f->data->Connessione->isOpen());
-        QCOMPARE(f->data->TabMovimenti->recordCount(), 5);
+        QVERIFY(f->data->connessione()->isOpen());
+        QCOMPARE(f->data->movimenti()->recordCount(), 5);
         QCOMPARE(deadlinesIn(*f->data), 5);
         const QList<CopiaFatta> elenco = copie->cartellaCopie().copie();
         QCOMPARE(elenco.size(), 2);
@@ -286,7 +286,7 @@ private Q_SLOTS:
         // Nothing left beside the archive but what was there.
         QCOMPARE(QDir(f->folder()).entryList({u"Archivio.mdb*"_s}, QDir::Files | QDir::Hidden), QStringList{u"Archivio.mdb"_s});
         // Still an archive the program works on.
-        f->addDeadline(QDate(2027, 1, 1), f->data->TabDestinatari->asInteger(Schema::Campo::IDDestinatari), 100);
+        f->addDeadline(QDate(2027, 1, 1), f->data->destinatari()->asInteger(Schema::Campo::IDDestinatari), 100);
         QCOMPARE(deadlinesIn(*f->data), 6);
     }
 
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Error, Ripristino::ripristina(*copie, *f->data, danneggiata));
         QCOMPARE(copie->cartellaCopie().copie().size(), 1);
 
-        QSqlQuery(u"DELETE FROM Movimenti WHERE TrRowId > 2"_s, f->data->Connessione->database());
+        QSqlQuery(u"DELETE FROM Movimenti WHERE TrRowId > 2"_s, f->data->connessione()->database());
         touch(f->file(u"un file"_s));
         impostazioni.cartella = f->file(u"un file/copie"_s);
         try {

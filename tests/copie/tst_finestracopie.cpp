@@ -46,7 +46,7 @@ class TestFinestraCopie : public QObject
 
     qint64 deadlines()
     {
-        QSqlQuery q(f->data->Connessione->database());
+        QSqlQuery q(f->data->connessione()->database());
         q.exec(u"SELECT count(*) FROM Movimenti"_s);
         q.next();
         return q.value(0).toLongLong();
@@ -114,7 +114,7 @@ private Q_SLOTS:
         MessageBox::setNextAnswers({Answer::Yes});
         QTest::mouseClick(finestra.Ripristina, Qt::LeftButton);
         QCOMPARE(deadlines(), 2);
-        QCOMPARE(f->data->TabMovimenti->recordCount(), 2);
+        QCOMPARE(f->data->movimenti()->recordCount(), 2);
         QCOMPARE(finestra.ElencoCopie->topLevelItemCount(), 2);
         QCOMPARE(row(finestra.ElencoCopie, 0)[1], u"prima del ripristino"_s);
         QCOMPARE(row(finestra.ElencoCopie, 0)[3], u"3"_s);

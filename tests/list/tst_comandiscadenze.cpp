@@ -141,7 +141,7 @@ private Q_SLOTS:
     {
         const qint64 who = f->addCounterparty(u"Rossi"_s);
         const qint64 series = addSeries(who, 3);
-        f->data->TabMovimenti->locate(TrRowId, series);
+        f->data->movimenti()->locate(TrRowId, series);
         QStringList copie;
         f->data->primaDiUnaModificaDiMassa = [&](const QString &motivo) {
             copie << u"%1: %2"_s.arg(motivo).arg(count(u"SELECT count(*) FROM Movimenti"_s));
