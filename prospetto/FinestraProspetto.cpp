@@ -76,7 +76,7 @@ void FinestraProspetto::costruisciControlli()
     IncludiSaldate->setObjectName(u"IncludiSaldate"_s);
     SaldoIniziale = new CurrencyBox(this);
     SaldoIniziale->setObjectName(u"SaldoIniziale"_s);
-    SaldoIniziale->setMaximumWidth(140);
+    SaldoIniziale->setMinimumWidth(110);
     Esporta = new QPushButton(u"Esporta..."_s, this);
     Esporta->setObjectName(u"Esporta"_s);
     Stampa = new QPushButton(u"Stampa..."_s, this);

@@ -81,8 +81,12 @@ void GraficoCassa::disegna(QPainter &painter, const QRectF &area) const
     painter.fillRect(area, Qt::white);
     const Disposizione d = disponi(area, painter.device());
     if (d.piano.width() > 10 && d.piano.height() > 10) {
-        disegnaColonne(painter, d);
+        disegnaScoperto(painter, d);
         disegnaAssi(painter, d);
+        disegnaColonne(painter, d);
+        // The axis over the bars' feet.
+        painter.setPen(QPen(Qt::black, 1.2));
+        painter.drawLine(QPointF(d.piano.left(), d.y(0)), QPointF(d.piano.right(), d.y(0)));
         disegnaSaldo(painter, d);
     }
     disegnaLegenda(painter, d);
@@ -108,6 +112,15 @@ void GraficoCassa::disegnaAssi(QPainter &painter, const Disposizione &d) const
     }
 }
 
+void GraficoCassa::disegnaScoperto(QPainter &painter, const Disposizione &d) const
+{
+    const double larghezza = d.larghezzaColonna(int(m_voci.size()));
+    for (int i = 0; i < m_voci.size(); ++i)
+        if (m_voci[i].cifre.saldoProgressivo < Currency())
+            painter.fillRect(QRectF(d.piano.left() + i * larghezza, d.piano.top(), larghezza, d.piano.height()),
+                             ColoreScoperto);
+}
+
 void GraficoCassa::disegnaColonne(QPainter &painter, const Disposizione &d) const
 {
     const double larghezza = d.larghezzaColonna(int(m_voci.size()));
@@ -115,8 +128,6 @@ void GraficoCassa::disegnaColonne(QPainter &painter, const Disposizione &d) cons
     for (int i = 0; i < m_voci.size(); ++i) {
         const ProspettoCassa::Colonna &cifre = m_voci[i].cifre;
         const double sinistra = d.piano.left() + i * larghezza;
-        if (cifre.saldoProgressivo < Currency())
-            painter.fillRect(QRectF(sinistra, d.piano.top(), larghezza, d.piano.height()), ColoreScoperto);
         const double barra = std::max(2.0, larghezza * 0.55);
         const double x = sinistra + (larghezza - barra) / 2;
         painter.fillRect(QRectF(QPointF(x, d.y(euro(cifre.incassi))), QPointF(x + barra, zero)), ColoreIncassi);

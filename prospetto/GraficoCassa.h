@@ -28,7 +28,7 @@ public:
     static inline const QColor ColoreIncassi{0x2E, 0x9D, 0x4A};
     static inline const QColor ColorePagamenti{0xD6, 0x3B, 0x3B};
     static inline const QColor ColoreSaldo{0x1F, 0x3F, 0x8F};
-    static inline const QColor ColoreScoperto{0xF4, 0xC7, 0xC3};
+    static inline const QColor ColoreScoperto{0xFA, 0xDD, 0xDA};
 
     void setVoci(QList<Voce> voci) { m_voci = std::move(voci); }
     const QList<Voce> &voci() const { return m_voci; }
@@ -57,6 +57,7 @@ private:
 
     Disposizione disponi(const QRectF &area, const QPaintDevice *dispositivo) const;
     void disegnaAssi(QPainter &painter, const Disposizione &d) const;
+    void disegnaScoperto(QPainter &painter, const Disposizione &d) const;
     void disegnaColonne(QPainter &painter, const Disposizione &d) const;
     void disegnaSaldo(QPainter &painter, const Disposizione &d) const;
     void disegnaLegenda(QPainter &painter, const Disposizione &d) const;
