@@ -57,9 +57,14 @@ public:
     }
 
     static constexpr qint64 NessunGiorno = std::numeric_limits<qint64>::min();
+    static constexpr qint64 NessunTipo = std::numeric_limits<qint64>::min();
 
     qint64 giorno(int riga) const { return m_movimenti.numberAt(riga, m_data, NessunGiorno); }
-    bool debito(int riga) const { return ResiduoScadenza::debito(m_movimenti.numberAt(riga, m_tipo, 0)); }
+    bool debito(int riga) const
+    {
+        const qint64 tipo = m_movimenti.numberAt(riga, m_tipo, NessunTipo);
+        return ResiduoScadenza::debito(tipo == NessunTipo ? std::nullopt : std::optional<qint64>(tipo), importo(riga));
+    }
     bool saldata(int riga) const { return m_movimenti.numberAt(riga, m_saldata, 0) != 0; }
     Currency importo(int riga) const { return Currency::fromUnits(m_movimenti.numberAt(riga, m_importo, 0)); }
     Currency acconti(int riga) const { return Currency::fromUnits(m_movimenti.numberAt(riga, m_acconto, 0)); }

@@ -152,9 +152,11 @@ private Q_SLOTS:
                            {{2027, 1, 20}, Debito, -50000, 50000},           // paid in full on account
                            {{2027, 2, 1}, Debito, -20000, 25000},            // paid beyond the amount
                            {{2027, 2, 5}, Debito, 40000, 0},                 // a debit kept positive elsewhere
-                           {{2027, 2, 9}, Credito, 12345, NonSegnata, NonSegnata}} // never marked: open, nothing paid
+                           {{2027, 2, 9}, Credito, 12345, NonSegnata, NonSegnata}, // never marked: open, nothing paid
+                           {{2027, 2, 10}, NonSegnata, -600},                      // no kind: its sign decides
+                           {{2027, 2, 11}, NonSegnata, 50}}
             << richiesta(Periodo::Mese, 3, 10000) << Cifre{0, 0, 10000}
-            << QList<Cifre>{{0, 0, 10000}, {70000, 0, 80000}, {12345, 40000, 52345}};
+            << QList<Cifre>{{0, 0, 10000}, {70000, 0, 80000}, {12395, 40600, 51795}};
 
         Richiesta saldate = richiesta(Periodo::Mese, 2);
         saldate.includiSaldate = true;
