@@ -76,11 +76,13 @@ void scriviXls(const ModelloProspetto &modello, QIODevice &device)
 
 void scriviPng(const GraficoCassa &grafico, QIODevice &device)
 {
+    // Twice the pixels of a window of 800 by 400, for sharp lines on any screen.
     QImage immagine(1600, 800, QImage::Format_RGB32);
+    immagine.setDevicePixelRatio(2);
     immagine.fill(Qt::white);
     {
         QPainter painter(&immagine);
-        grafico.disegna(painter, immagine.rect());
+        grafico.disegna(painter, QRectF(0, 0, 800, 400));
     }
     if (!immagine.save(&device, "PNG"))
         throw Error(u"Impossibile scrivere l'immagine del grafico."_s);

@@ -28,6 +28,7 @@ double passoTondo(double grezzo)
 }
 
 constexpr double Margine = 8;
+constexpr double PixelPerPollice = 96;
 
 }
 
@@ -49,7 +50,7 @@ double GraficoCassa::Disposizione::y(double valore) const
     return piano.bottom() - (valore - minimo) / (massimo - minimo) * piano.height();
 }
 
-GraficoCassa::Disposizione GraficoCassa::disponi(const QRectF &area, const QPaintDevice *dispositivo) const
+GraficoCassa::Disposizione GraficoCassa::disponi(const QRectF &area) const
 {
     Disposizione d;
     double minimo = 0, massimo = 0;
@@ -61,7 +62,7 @@ GraficoCassa::Disposizione GraficoCassa::disponi(const QRectF &area, const QPain
     d.minimo = d.tacche.first();
     d.massimo = d.tacche.last();
 
-    const QFontMetricsF metrica(m_font, dispositivo);
+    const QFontMetricsF metrica(caratteri());
     double larghezzaTacche = 0;
     for (double tacca : std::as_const(d.tacche))
         larghezzaTacche = std::max(larghezzaTacche, metrica.horizontalAdvance(TestiProspetto::euro(tacca)));
@@ -73,13 +74,27 @@ GraficoCassa::Disposizione GraficoCassa::disponi(const QRectF &area, const QPain
     return d;
 }
 
+QFont GraficoCassa::caratteri() const
+{
+    QFont font = m_font;
+    if (font.pointSizeF() > 0)
+        font.setPixelSize(qRound(font.pointSizeF() * PixelPerPollice / 72));
+    return font;
+}
+
 void GraficoCassa::disegna(QPainter &painter, const QRectF &area) const
 {
     painter.save();
-    painter.setFont(m_font);
+    // Laid out as on a screen, then scaled: on a printer or a PDF the lines,
+    // marks and texts keep the proportions they have in the window.
+    const double scala = std::max(1.0, painter.device()->logicalDpiY() / PixelPerPollice);
+    painter.translate(area.topLeft());
+    painter.scale(scala, scala);
+    const QRectF logica(0, 0, area.width() / scala, area.height() / scala);
+    painter.setFont(caratteri());
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(area, Qt::white);
-    const Disposizione d = disponi(area, painter.device());
+    painter.fillRect(logica, Qt::white);
+    const Disposizione d = disponi(logica);
     if (d.piano.width() > 10 && d.piano.height() > 10) {
         disegnaScoperto(painter, d);
         disegnaAssi(painter, d);
@@ -95,7 +110,7 @@ void GraficoCassa::disegna(QPainter &painter, const QRectF &area) const
 
 void GraficoCassa::disegnaAssi(QPainter &painter, const Disposizione &d) const
 {
-    const QFontMetricsF metrica(m_font, painter.device());
+    const QFontMetricsF metrica(caratteri());
     for (double tacca : d.tacche) {
         const double y = d.y(tacca);
         painter.setPen(QPen(tacca == 0 ? QColor(Qt::black) : QColor(0xDD, 0xDD, 0xDD), tacca == 0 ? 1.2 : 0.8));
@@ -157,7 +172,7 @@ void GraficoCassa::disegnaSaldo(QPainter &painter, const Disposizione &d) const
 
 void GraficoCassa::disegnaLegenda(QPainter &painter, const Disposizione &d) const
 {
-    const QFontMetricsF metrica(m_font, painter.device());
+    const QFontMetricsF metrica(caratteri());
     const double lato = metrica.height() * 0.7;
     double x = d.legenda.left();
     const struct
@@ -178,9 +193,9 @@ void GraficoCassa::disegnaLegenda(QPainter &painter, const Disposizione &d) cons
     }
 }
 
-int GraficoCassa::colonnaIn(const QRectF &area, const QPointF &punto, const QPaintDevice *dispositivo) const
+int GraficoCassa::colonnaIn(const QRectF &area, const QPointF &punto) const
 {
-    const Disposizione d = disponi(area, dispositivo);
+    const Disposizione d = disponi(area);
     const QRectF colpibile(d.piano.left(), d.piano.top(), d.piano.width(), area.bottom() - d.piano.top());
     if (m_voci.isEmpty() || !colpibile.contains(punto))
         return -1;

@@ -8,7 +8,6 @@
 #include <QRectF>
 #include <QString>
 
-class QPaintDevice;
 class QPainter;
 
 // The outlook's chart, apart from any widget: the same drawing goes on the
@@ -36,8 +35,8 @@ public:
     const QFont &font() const { return m_font; }
 
     void disegna(QPainter &painter, const QRectF &area) const;
-    // The column under `punto` of the chart drawn on `dispositivo`, or -1.
-    int colonnaIn(const QRectF &area, const QPointF &punto, const QPaintDevice *dispositivo) const;
+    // The column under `punto` of the chart drawn on a screen in `area`, or -1.
+    int colonnaIn(const QRectF &area, const QPointF &punto) const;
 
     // The axis' marks: from a round number at or below the lowest value to
     // one at or above the highest, zero among them, about five steps.
@@ -55,7 +54,9 @@ private:
         double larghezzaColonna(int colonne) const { return piano.width() / qMax(1, colonne); }
     };
 
-    Disposizione disponi(const QRectF &area, const QPaintDevice *dispositivo) const;
+    Disposizione disponi(const QRectF &area) const;
+    // The font in pixels, so a scaled painter scales it with the rest.
+    QFont caratteri() const;
     void disegnaAssi(QPainter &painter, const Disposizione &d) const;
     void disegnaScoperto(QPainter &painter, const Disposizione &d) const;
     void disegnaColonne(QPainter &painter, const Disposizione &d) const;

@@ -22,7 +22,7 @@ void VistaGrafico::setVoci(QList<GraficoCassa::Voce> voci)
 
 int VistaGrafico::colonnaIn(const QPoint &punto) const
 {
-    return m_grafico.colonnaIn(rect(), punto, this);
+    return m_grafico.colonnaIn(rect(), punto);
 }
 
 void VistaGrafico::paintEvent(QPaintEvent *)
