@@ -191,8 +191,10 @@ void FinestraProspetto::ricalcola()
 {
     m_ricalcolo->stop();
     const TableCursor *movimenti = m_data->TabMovimenti;
-    // A record being typed is not a deadline yet; its saving brings it in.
-    if (movimenti->isEditing())
+    // A record being typed is not a deadline yet, and the list's print
+    // narrows the cursor for a moment: its saving, or its end, brings the
+    // whole rows back here.
+    if (movimenti->isEditing() || movimenti->isFiltered())
         return;
     const Richiesta r = richiesta();
     Prospetto prospetto;

@@ -146,6 +146,14 @@ private Q_SLOTS:
         QTRY_COMPARE(riga(*finestra().Modello, 2).at(1), u"400,00"_s);
         // The chart draws the same figures.
         QCOMPARE(finestra().Grafico->grafico().voci().at(2).cifre.incassi, Currency::fromInteger(400));
+
+        // The list's print narrows the cursor for a moment: the outlook keeps the whole rows.
+        TableCursor *movimenti = m_archivio->data->TabMovimenti;
+        movimenti->setFilterText(u"Importo < 0"_s);
+        movimenti->setFiltered(true);
+        QTest::qWait(50);
+        QCOMPARE(riga(*finestra().Modello, 2).at(1), u"400,00"_s);
+        movimenti->setFiltered(false);
     }
 
     void theStartingBalanceIsKeptInTheArchive()
