@@ -30,6 +30,7 @@
 #include "list/ElencoScadenze.h"
 #include "list/FiltroScadenze.h"
 #include "list/StampaScadenze.h"
+#include "prospetto/FinestraProspetto.h"
 #include "reminders/FinestraPromemoria.h"
 #include "store/Comandi.h"
 #include "store/ModuloDati.h"
@@ -340,6 +341,7 @@ void FinestraPrincipale::setDataModule(ModuloDati *data)
     connect(m_aggiornamento, &AggiornamentoElenco::riletto, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
     scadenzaCorrenteCambiata();
     m_ics->setDataModule(data);
+    preparaProspetto();
 }
 
 void FinestraPrincipale::setRicordaScadenze(FinestraPromemoria *ricorda)
@@ -698,4 +700,55 @@ void FinestraPrincipale::mostraAnagrafica()
 {
     const HeldTimer::Hold fermo(m_controlloPeriodico);
     apriAnagrafica(this);
+}
+
+void FinestraPrincipale::preparaProspetto()
+{
+    Prospetto = new FinestraProspetto(m_data, this);
+    Prospetto->mostraPeriodo = [this](const QDate &dal, const QDate &al, int visualizza) {
+        mostraPeriodo(dal, al, visualizza);
+    };
+    connect(Aggiornamento, &AggiornamentoElenco::riletto, Prospetto, [this] {
+        if (Prospetto->isVisible())
+            Guard::run(Prospetto, [this] { Prospetto->rileggi(); });
+    });
+    const QString suggerimento = u"Prospetto di cassa: incassi e pagamenti previsti"_s;
+    auto *pulsante = new QToolButton(ui->Panel3);
+    pulsante->setObjectName(u"BtnProspetto"_s);
+    pulsante->setFixedSize(ui->BitBtn6->size());
+    pulsante->setCursor(Qt::PointingHandCursor);
+    pulsante->setToolTip(suggerimento);
+    pulsante->setAccessibleName(suggerimento);
+    pulsante->setIcon(FinestraProspetto::icona());
+    pulsante->setIconSize(ui->BitBtn6->iconSize());
+    pulsante->setAutoRaise(true);
+    ui->Panel3Layout->insertWidget(ui->Panel3Layout->indexOf(ui->BitBtn6), pulsante);
+    connect(pulsante, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraProspetto));
+    QAction *voce = new QAction(u"Prospetto di cassa..."_s, this);
+    voce->setObjectName(u"ProspettoCassa"_s);
+    ui->Strumenti1->insertAction(ui->Strumenti1->actions().value(0), voce);
+    connect(voce, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::mostraProspetto));
+}
+
+void FinestraPrincipale::mostraProspetto()
+{
+    Prospetto->show();
+    Prospetto->raise();
+    Prospetto->activateWindow();
+}
+
+void FinestraPrincipale::mostraPeriodo(const QDate &dal, const QDate &al, int visualizza)
+{
+    {
+        const QSignalBlocker quieti[]{QSignalBlocker(ui->cxComboFiltro), QSignalBlocker(ui->cxCheckCalendario),
+                                      QSignalBlocker(ui->cxDateNavigator1)};
+        ui->cxComboFiltro->setCurrentIndex(visualizza);
+        ui->cxCheckCalendario->setChecked(true);
+        ui->cxDateNavigator1->selectRange(dal, al);
+    }
+    m_primoGiorno = dal;
+    m_ultimoGiorno = al;
+    AttivaFiltro(true);
+    raise();
+    activateWindow();
 }

@@ -27,6 +27,7 @@ class Query;
 class FinestraCalendario;
 class ModuloDati;
 class FinestraPromemoria;
+class FinestraProspetto;
 
 // The main window: the deadline list with its filter panel, tool bar, menus,
 // status bar and notification-area icon. It owns the overdue query and the
@@ -141,6 +142,12 @@ public:
     void cancellaSerie();
     void cancellaFinoAData();
 
+    // "Prospetto di cassa", from the tool bar and Strumenti; made with the
+    // data module. A column picked there puts the list on its days.
+    FinestraProspetto *Prospetto = nullptr;
+    void mostraProspetto();
+    void mostraPeriodo(const QDate &dal, const QDate &al, int visualizza);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -156,6 +163,7 @@ private:
     // The deadline dialog, with the periodic check held while it is open.
     void apriScadenza(ModalitaScadenza modalita);
     void apriAnagrafica(QWidget *parent);
+    void preparaProspetto();
 
     std::unique_ptr<Ui::FinestraPrincipale> m_ui;
     HeldTimer *m_controlloPeriodico;

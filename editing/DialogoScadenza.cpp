@@ -13,6 +13,7 @@
 #include "editing/SerieScadenze.h"
 #include "editing/TotaleAcconti.h"
 #include "store/ModuloDati.h"
+#include "store/ResiduoScadenza.h"
 #include "store/Schema.h"
 
 #include <QButtonGroup>
@@ -488,11 +489,11 @@ Currency DialogoScadenza::residuoDaPagare(const TableCursor &acconti) const
     const int movimento = acconti.requireField(IDMovimento);
     const int importo = acconti.requireField(ImportoAcconto);
     const qint64 scadenza = acconti.asInteger(IDMovimento);
-    Currency residuo = TabMovimenti->asCurrency(Importo).abs();
+    Currency pagati;
     for (int riga = 0; riga < acconti.recordCount(); ++riga)
         if (riga != acconti.currentRow() && acconti.numberAt(riga, movimento, 0) == scadenza)
-            residuo -= Currency::fromUnits(acconti.numberAt(riga, importo, 0));
-    return residuo;
+            pagati += Currency::fromUnits(acconti.numberAt(riga, importo, 0));
+    return ResiduoScadenza::residuo(TabMovimenti->asCurrency(Importo), pagati);
 }
 
 void DialogoScadenza::confermaAccontoOltreIlResiduo(TableCursor &acconti)
@@ -527,7 +528,7 @@ void DialogoScadenza::importoLasciato()
     }
     // The sign follows the kind: a debit is kept negative, a credit
     // positive, whatever was typed.
-    const bool debito = TabMovimenti->asInteger(TipoScadenza) == 1;
+    const bool debito = ResiduoScadenza::debito(TabMovimenti->asInteger(TipoScadenza));
     scriviCampo(Importo, QVariant::fromValue(debito ? -importo->abs() : importo->abs()));
 }
 

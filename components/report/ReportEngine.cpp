@@ -23,7 +23,8 @@ bool isCurrency(const QVariant &value)
 
 bool isTextual(const ReportObject &o)
 {
-    return o.kind != ReportObject::Kind::Line && o.kind != ReportObject::Kind::Rect;
+    return o.kind != ReportObject::Kind::Line && o.kind != ReportObject::Kind::Rect
+           && o.kind != ReportObject::Kind::Picture;
 }
 
 QFont fontOf(const ReportObject &o)
@@ -145,10 +146,13 @@ QPageLayout ReportEngine::pageLayout() const
 void ReportEngine::checkFields() const
 {
     for (const ReportBand &band : m_layout.bands)
-        for (const ReportObject &o : band.objects)
+        for (const ReportObject &o : band.objects) {
+            if (o.kind == ReportObject::Kind::Picture && !m_pictures.contains(o.field))
+                throw Error(u"Il modello di stampa chiede l'immagine «%1», che nessuno disegna."_s.arg(o.field));
             if ((o.kind == ReportObject::Kind::Field || o.kind == ReportObject::Kind::Sum)
                 && m_data.fieldIndex(o.field) < 0)
                 throw Error(u"Il modello di stampa chiede il campo «%1», che i dati da stampare non hanno."_s.arg(o.field));
+        }
 }
 
 QString ReportEngine::formatValue(const ReportObject &o, const QVariant &value) const
@@ -202,6 +206,7 @@ QString ReportEngine::textOf(const Page &page, const ReportObject &o, int row, Q
         return formatValue(o, *value);
     case ReportObject::Kind::Line:
     case ReportObject::Kind::Rect:
+    case ReportObject::Kind::Picture:
         break;
     }
     return {};
@@ -301,6 +306,11 @@ void ReportEngine::drawBand(Page &page, const ReportBand &band, double top, int 
             painter.setPen(QPen(o.color, 0.2 * page.pxPerMmY));
             painter.drawLine(page.toDevice(o.x, top + o.y, o.width, 0).topLeft(),
                              page.toDevice(o.x, top + o.y, o.width, 0).topRight());
+            continue;
+        case ReportObject::Kind::Picture:
+            painter.save();
+            m_pictures.value(o.field)(painter, page.toDevice(o.x, top + o.y, o.width, o.height));
+            painter.restore();
             continue;
         default:
             break;

@@ -69,6 +69,9 @@ class ReportEngine
 public:
     // Decides an object's text colour from the value it shows.
     using Rule = std::function<QColor(const QVariant &value, const QColor &color)>;
+    // Draws a picture object (a chart, a logo) into its box, given in the
+    // painter's device coordinates.
+    using Picture = std::function<void(QPainter &painter, const QRectF &box)>;
 
     // Keeps a copy of the layout; `data` must outlive the engine.
     ReportEngine(ReportTemplate layout, const ReportData &data);
@@ -78,6 +81,7 @@ public:
     // Numbers with the separators of another locale than dates.
     void setNumberLocale(const QLocale &locale) { m_numberLocale = locale; }
     void setRule(const QString &name, Rule rule) { m_rules.insert(name, std::move(rule)); }
+    void setPicture(const QString &name, Picture picture) { m_pictures.insert(name, std::move(picture)); }
     void setTextObserver(std::function<void(const DrawnText &)> observer) { m_observer = std::move(observer); }
 
     // The template's page and margins.
@@ -87,7 +91,8 @@ public:
     // when the template names a field the data lacks. Returns the pages.
     int render(QPagedPaintDevice &device) const;
 
-    // Throws Error when the template names a field the data lacks.
+    // Throws Error when the template names a field the data lacks, or a
+    // picture nobody draws.
     void checkFields() const;
 
     // The text an object shows for a value.
@@ -118,5 +123,6 @@ private:
     QLocale m_locale;
     QLocale m_numberLocale;
     QHash<QString, Rule> m_rules;
+    QHash<QString, Picture> m_pictures;
     std::function<void(const DrawnText &)> m_observer;
 };

@@ -73,6 +73,7 @@ const QHash<QString, ElementRule> &schema()
         {u"pageNumber"_s, {u"band"_s, textual() << AttributeRule{u"pattern"_s, Type::Text}}},
         {u"line"_s, {u"band"_s, placed(false) << AttributeRule{u"color"_s, Type::Color}}},
         {u"rect"_s, {u"band"_s, placed() << AttributeRule{u"fill"_s, Type::Color, true}}},
+        {u"picture"_s, {u"band"_s, placed() << AttributeRule{u"name"_s, Type::Text, true}}},
     };
     return rules;
 }
@@ -235,6 +236,7 @@ private:
             {u"text"_s, ReportObject::Kind::Text}, {u"field"_s, ReportObject::Kind::Field},
             {u"sum"_s, ReportObject::Kind::Sum},   {u"pageNumber"_s, ReportObject::Kind::PageNumber},
             {u"line"_s, ReportObject::Kind::Line}, {u"rect"_s, ReportObject::Kind::Rect},
+            {u"picture"_s, ReportObject::Kind::Picture},
         };
         o.kind = kinds.value(name);
         o.x = number(u"x"_s, 0);

@@ -17,7 +17,8 @@ struct ReportObject
         Sum,        // the sum of a field over every row
         PageNumber, // the number of the page
         Line,       // a horizontal line `width` long
-        Rect        // a rectangle filled with `fill`
+        Rect,       // a rectangle filled with `fill`
+        Picture     // drawn by the hook the program registers under `field`
     };
     enum class Format { Plain, Date, Number };
 

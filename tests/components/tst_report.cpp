@@ -355,6 +355,36 @@ private Q_SLOTS:
         QPdfWriter pdf(&buffer);
         QVERIFY_THROWS_EXCEPTION(Error, engine.render(pdf));
     }
+
+    // A chart drawn by the program where the template places it, on the
+    // first page only when it sits in the title; one nobody draws is refused
+    // before anything is printed.
+    void pictureIsDrawnInItsBox()
+    {
+        const ReportTemplate layout = parse(
+            "<report><page width=\"210\" height=\"297\" left=\"10\" top=\"10\" right=\"10\" bottom=\"10\"/>"
+            "<band type=\"reportTitle\" height=\"60\"><picture name=\"grafico\" x=\"5\" y=\"10\" width=\"100\" height=\"40\"/></band>"
+            "<band type=\"masterData\" height=\"100\"><field name=\"Descrizione\" x=\"0\" y=\"0\" width=\"50\" height=\"5\"/></band>"
+            "</report>");
+        const ReportTable data = deadlines({{u"a"_s, Currency()}, {u"b"_s, Currency()}, {u"c"_s, Currency()}});
+        ReportEngine engine(layout, data);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setPageLayout(engine.pageLayout());
+        QVERIFY_THROWS_EXCEPTION(Error, engine.render(pdf));
+
+        QList<QRectF> boxes;
+        engine.setPicture(u"grafico"_s, [&](QPainter &, const QRectF &box) { boxes << box; });
+        const int pages = engine.render(pdf);
+        QVERIFY(pages >= 2);
+        QCOMPARE(boxes.size(), 1);
+        const double pxPerMm = pdf.logicalDpiX() / 25.4;
+        QCOMPARE(qRound(boxes[0].width() / pxPerMm), 100);
+        QCOMPARE(qRound(boxes[0].height() / pxPerMm), 40);
+        QCOMPARE(qRound(boxes[0].left() / pxPerMm), 5);
+        QCOMPARE(qRound(boxes[0].top() / pxPerMm), 10);
+    }
 };
 
 QTEST_MAIN(TestReport)
