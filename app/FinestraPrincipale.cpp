@@ -708,25 +708,25 @@ void FinestraPrincipale::preparaProspetto()
     Prospetto->mostraPeriodo = [this](const QDate &dal, const QDate &al, int visualizza) {
         mostraPeriodo(dal, al, visualizza);
     };
-    connect(Aggiornamento, &AggiornamentoElenco::riletto, Prospetto, [this] {
+    connect(m_aggiornamento, &AggiornamentoElenco::riletto, Prospetto, [this] {
         if (Prospetto->isVisible())
             Guard::run(Prospetto, [this] { Prospetto->rileggi(); });
     });
     const QString suggerimento = u"Prospetto di cassa: incassi e pagamenti previsti"_s;
-    auto *pulsante = new QToolButton(ui->Panel3);
+    auto *pulsante = new QToolButton(m_ui->Panel3);
     pulsante->setObjectName(u"BtnProspetto"_s);
-    pulsante->setFixedSize(ui->BitBtn6->size());
+    pulsante->setFixedSize(m_ui->BitBtn6->size());
     pulsante->setCursor(Qt::PointingHandCursor);
     pulsante->setToolTip(suggerimento);
     pulsante->setAccessibleName(suggerimento);
     pulsante->setIcon(FinestraProspetto::icona());
-    pulsante->setIconSize(ui->BitBtn6->iconSize());
+    pulsante->setIconSize(m_ui->BitBtn6->iconSize());
     pulsante->setAutoRaise(true);
-    ui->Panel3Layout->insertWidget(ui->Panel3Layout->indexOf(ui->BitBtn6), pulsante);
+    m_ui->Panel3Layout->insertWidget(m_ui->Panel3Layout->indexOf(m_ui->BitBtn6), pulsante);
     connect(pulsante, &QToolButton::clicked, this, Guard::slot(this, &FinestraPrincipale::mostraProspetto));
     QAction *voce = new QAction(u"Prospetto di cassa..."_s, this);
     voce->setObjectName(u"ProspettoCassa"_s);
-    ui->Strumenti1->insertAction(ui->Strumenti1->actions().value(0), voce);
+    m_ui->Strumenti1->insertAction(m_ui->Strumenti1->actions().value(0), voce);
     connect(voce, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::mostraProspetto));
 }
 
@@ -740,11 +740,11 @@ void FinestraPrincipale::mostraProspetto()
 void FinestraPrincipale::mostraPeriodo(const QDate &dal, const QDate &al, int visualizza)
 {
     {
-        const QSignalBlocker quieti[]{QSignalBlocker(ui->cxComboFiltro), QSignalBlocker(ui->cxCheckCalendario),
-                                      QSignalBlocker(ui->cxDateNavigator1)};
-        ui->cxComboFiltro->setCurrentIndex(visualizza);
-        ui->cxCheckCalendario->setChecked(true);
-        ui->cxDateNavigator1->selectRange(dal, al);
+        const QSignalBlocker quieti[]{QSignalBlocker(m_ui->cxComboFiltro), QSignalBlocker(m_ui->cxCheckCalendario),
+                                      QSignalBlocker(m_ui->cxDateNavigator1)};
+        m_ui->cxComboFiltro->setCurrentIndex(visualizza);
+        m_ui->cxCheckCalendario->setChecked(true);
+        m_ui->cxDateNavigator1->selectRange(dal, al);
     }
     m_primoGiorno = dal;
     m_ultimoGiorno = al;

@@ -142,7 +142,7 @@ void FinestraProspetto::collegaControlli()
 
 void FinestraProspetto::seguiArchivio()
 {
-    TableCursor *movimenti = m_data->TabMovimenti;
+    TableCursor *movimenti = m_data->movimenti();
     connect(movimenti, &DataSet::reset, this, &FinestraProspetto::ricalcolaPresto);
     connect(movimenti, &DataSet::rowInserted, this, &FinestraProspetto::ricalcolaPresto);
     connect(movimenti, &DataSet::rowRemoved, this, &FinestraProspetto::ricalcolaPresto);
@@ -158,7 +158,7 @@ void FinestraProspetto::ricalcolaPresto()
 
 bool FinestraProspetto::archivioAperto() const
 {
-    return m_data->Connessione->isOpen() && m_data->TabMovimenti->isOpen();
+    return m_data->connessione()->isOpen() && m_data->movimenti()->isOpen();
 }
 
 void FinestraProspetto::showEvent(QShowEvent *event)
@@ -169,7 +169,7 @@ void FinestraProspetto::showEvent(QShowEvent *event)
 
 void FinestraProspetto::rileggi()
 {
-    m_saldoIniziale = archivioAperto() ? DatiAzienda::leggi(*m_data->Connessione).saldoIniziale : Currency();
+    m_saldoIniziale = archivioAperto() ? DatiAzienda::leggi(*m_data->connessione()).saldoIniziale : Currency();
     if (!SaldoIniziale->hasFocus())
         SaldoIniziale->setAmount(m_saldoIniziale);
     ricalcola();
@@ -190,7 +190,7 @@ ProspettoCassa::Richiesta FinestraProspetto::richiesta() const
 void FinestraProspetto::ricalcola()
 {
     m_ricalcolo->stop();
-    const TableCursor *movimenti = m_data->TabMovimenti;
+    const TableCursor *movimenti = m_data->movimenti();
     // A record being typed is not a deadline yet, and the list's print
     // narrows the cursor for a moment: its saving, or its end, brings the
     // whole rows back here.
@@ -242,7 +242,7 @@ void FinestraProspetto::saldoInizialeLasciato()
     DatiAzienda dati;
     dati.saldoIniziale = saldo;
     try {
-        dati.scriviSaldoIniziale(*m_data->Connessione);
+        dati.scriviSaldoIniziale(*m_data->connessione());
     } catch (...) {
         SaldoIniziale->setAmount(m_saldoIniziale);
         throw;

@@ -52,12 +52,12 @@ private Q_SLOTS:
         m_clock.emplace(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
         m_dir = std::make_unique<QTemporaryDir>();
         m_program = std::make_unique<Tempolibrio>(m_dir->path());
-        QSqlQuery q(m_program->DataModule1->Connessione->database());
+        QSqlQuery q(m_program->DataModule1->connessione()->database());
         QVERIFY2(q.exec(u"INSERT INTO Movimenti (TipoScadenza, Data, Descrizione, Importo, Saldata) VALUES "
                         "(0, '2026-11-20', 'vecchio', 10000, 0), (0, '2027-01-05', 'gennaio', 20000, 0), "
                         "(1, '2027-01-25', 'fornitore', -30000, 0), (0, '2027-02-02', 'febbraio', 40000, 0)"_s),
                  qPrintable(q.lastError().text()));
-        m_program->DataModule1->TabMovimenti->refresh();
+        m_program->DataModule1->movimenti()->refresh();
     }
 
     void cleanup()

@@ -74,7 +74,7 @@ private Q_SLOTS:
         m_archivio->addDeadline(QDate(2026, 12, 1), rossi, 1000000);    // overdue credit, 100
         m_archivio->addDeadline(QDate(2027, 1, 10), rossi, 2500000);    // 250 in January
         m_archivio->addDeadline(QDate(2027, 1, 20), rossi, -4000000);   // a debit of 400 in January
-        m_archivio->data->TabMovimenti->first();
+        m_archivio->data->movimenti()->first();
         m_finestra = std::make_unique<FinestraProspetto>(m_archivio->data.get());
         m_finestra->show();
     }
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(finestra().Grafico->grafico().voci().at(2).cifre.incassi, Currency::fromInteger(400));
 
         // The list's print narrows the cursor for a moment: the outlook keeps the whole rows.
-        TableCursor *movimenti = m_archivio->data->TabMovimenti;
+        TableCursor *movimenti = m_archivio->data->movimenti();
         movimenti->setFilterText(u"Importo < 0"_s);
         movimenti->setFiltered(true);
         QTest::qWait(50);
@@ -162,18 +162,18 @@ private Q_SLOTS:
         CurrencyBox *saldo = finestra().SaldoIniziale;
         saldo->setText(u"1.000,50"_s);
         Q_EMIT saldo->editingFinished();
-        QCOMPARE(DatiAzienda::leggi(*m_archivio->data->Connessione).saldoIniziale, Currency::fromUnits(10005000));
+        QCOMPARE(DatiAzienda::leggi(*m_archivio->data->connessione()).saldoIniziale, Currency::fromUnits(10005000));
         QCOMPARE(riga(*finestra().Modello, 0).last(), u"1.100,50"_s);
 
         saldo->setText(u"mille"_s);
         Q_EMIT saldo->editingFinished();
         QCOMPARE(MessageBox::takeShown().size(), 1);
-        QCOMPARE(DatiAzienda::leggi(*m_archivio->data->Connessione).saldoIniziale, Currency::fromUnits(10005000));
+        QCOMPARE(DatiAzienda::leggi(*m_archivio->data->connessione()).saldoIniziale, Currency::fromUnits(10005000));
 
         // Written on another PC: read again with the list.
         DatiAzienda altrove;
         altrove.saldoIniziale = Currency::fromInteger(-2000);
-        altrove.scriviSaldoIniziale(*m_archivio->data->Connessione);
+        altrove.scriviSaldoIniziale(*m_archivio->data->connessione());
         finestra().rileggi();
         QCOMPARE(riga(*finestra().Modello, 0).last(), u"-1.900,00"_s);
         QCOMPARE(saldo->amount(), std::optional<Currency>(Currency::fromInteger(-2000)));
