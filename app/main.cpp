@@ -7,6 +7,7 @@
 #include "components/app/QuitWhenShown.h"
 #include "components/app/WindowPlacement.h"
 #include "components/dialogs/Guard.h"
+#include "fatture/ImportaFattureDaRigaDiComando.h"
 
 #include <QCoreApplication>
 
@@ -15,6 +16,10 @@ int main(int argc, char *argv[])
     if (argc >= 2 && qstrcmp(argv[1], "--converti-archivio") == 0) {
         QCoreApplication app(argc, argv);
         return convertiDaRigaDiComando(QCoreApplication::arguments().mid(2));
+    }
+    if (argc >= 2 && qstrcmp(argv[1], "--importa-fatture") == 0) {
+        QCoreApplication app(argc, argv);
+        return importaFattureDaRigaDiComando(QCoreApplication::arguments().mid(2));
     }
     keepFreedMemoryForReuse();
     GuardedApplication app(argc, argv);
