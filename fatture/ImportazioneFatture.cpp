@@ -165,7 +165,7 @@ int ImportazioneFatture::trovaOCreaControparte(const SoggettoFattura &s)
     if (const auto trovata = m_perNome.constFind(nome); trovata != m_perNome.cend())
         return *trovata;
     const int indice = int(m_controparti.size());
-    m_controparti << Controparte{0, nome, partitaIva, codiceFiscale};
+    m_controparti << Controparte{0, nome, partitaIva, codiceFiscale, true};
     m_soggettiNuovi << s;
     for (const QString &codice : {partitaIva, codiceFiscale})
         if (!codice.isEmpty())
@@ -195,7 +195,7 @@ void ImportazioneFatture::aggiungiFattura(const QString &fonte, const DocumentoF
     if (!esito.motivoScarto.isEmpty())
         return scarta(fonte, &d, esito.motivoScarto);
     const int controparte = trovaOCreaControparte(esito.controparte(d));
-    const QString k = chiave(controparte, d, esito.emessa);
+    const QString k = chiave(controparte, d, EsitoFattura::tipoScadenza(esito.scadenze.first()) == 0);
     // A counterparty planned only now cannot have earlier invoices, so the
     // planned one was met in this same import.
     if (m_giaImportate.contains(k))
@@ -208,7 +208,7 @@ void ImportazioneFatture::aggiungiFattura(const QString &fonte, const DocumentoF
         RigaAnteprima r;
         r.fonte = fonte;
         r.controparte = c.nome;
-        r.nuovaControparte = c.id == 0;
+        r.nuovaControparte = c.nuova;
         r.numero = d.numero;
         r.dataDocumento = d.data;
         r.scadenza = s.data;
@@ -248,16 +248,29 @@ int ImportazioneFatture::scrivi()
     if (m_pianificate.isEmpty())
         return 0;
     primaDiScrivere();
-    Connection &connessione = *m_data->Connessione;
-    Transaction transazione(connessione);
-    for (int i = 0; i < m_controparti.size(); ++i)
-        if (m_controparti[i].id == 0)
-            m_controparti[i].id = scriviControparte(m_controparti[i], m_soggettiNuovi[i]);
-    for (const FatturaPianificata &f : m_pianificate)
-        scriviFattura(f);
-    transazione.commit();
+    try {
+        Transaction transazione(*m_data->Connessione);
+        for (int i = 0; i < m_controparti.size(); ++i)
+            if (m_controparti[i].nuova)
+                m_controparti[i].id = scriviControparte(m_controparti[i], m_soggettiNuovi[i]);
+        for (const FatturaPianificata &f : m_pianificate)
+            scriviFattura(f);
+        transazione.commit();
+    } catch (...) {
+        // The cursors have undone what the transaction wrote; a record
+        // refused on its way in is still pending and goes too.
+        for (TableCursor *t : {m_data->TabMovimenti, m_data->TabDestinatari})
+            if (t->isEditing())
+                t->cancel();
+        for (Controparte &c : m_controparti)
+            if (c.nuova)
+                c.id = 0;
+        throw;
+    }
     const int scritte = scadenzeDaScrivere();
     m_pianificate.clear();
+    for (Controparte &c : m_controparti)
+        c.nuova = false;
     return scritte;
 }
 
@@ -300,7 +313,7 @@ void ImportazioneFatture::scriviFattura(const FatturaPianificata &f)
     for (int i = 0; i < rate; ++i) {
         const ScadenzaFattura &s = scadenze[i];
         t->append();
-        t->setValue(TipoScadenza, f.esito.emessa ? 0 : 1);
+        t->setValue(TipoScadenza, EsitoFattura::tipoScadenza(s));
         t->setValue(Data, s.data);
         t->setValue(Anno, QString::number(s.data.year()));
         t->setValue(AnnoMese, u"%1-%2"_s.arg(s.data.year()).arg(s.data.month()));

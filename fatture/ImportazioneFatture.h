@@ -64,6 +64,7 @@ private:
         QString nome;
         QString partitaIva; // normalised
         QString codiceFiscale;
+        bool nuova = false; // to be made by the import
     };
     struct FatturaPianificata
     {

@@ -42,6 +42,9 @@ struct EsitoFattura
 
     // The stored description of instalment `rata` (from 1) of the deadlines.
     QString descrizione(const DocumentoFattura &documento, int rata) const;
+    // Credit (0) or debit (1), as the amount's sign says: a credit note
+    // received is money back, a credit.
+    static int tipoScadenza(const ScadenzaFattura &s) { return s.importo > Currency() ? 0 : 1; }
     // The stored note: payment method and IBAN.
     static QString nota(const ScadenzaFattura &scadenza);
     const SoggettoFattura &controparte(const DocumentoFattura &documento) const
