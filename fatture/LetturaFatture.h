@@ -21,7 +21,7 @@ struct FonteFattura
 namespace LetturaFatture {
 
 constexpr qint64 DimensioneMassimaFattura = 32 * 1024 * 1024;
-constexpr qint64 DimensioneMassimaZip = 256 * 1024 * 1024;
+constexpr qint64 DimensioneMassimaZip = 100 * 1024 * 1024;
 
 // The files to read, in name order within each folder; a path that does
 // not exist is kept, to be told as unreadable.

@@ -383,7 +383,7 @@ private Q_SLOTS:
         QCOMPARE(importazione.righe().size(), 3);
         QVERIFY(importazione.righe()[0].fonte.endsWith(u"fatture.zip: uno.xml"_s));
         QVERIFY(importazione.righe()[1].fonte.endsWith(u"fatture.zip: due.xml.p7m"_s));
-        QVERIFY2(importazione.righe()[2].motivo.contains(u"bomba"_s), qPrintable(importazione.righe()[2].motivo));
+        QVERIFY2(importazione.righe()[2].motivo.contains(u"si espande in modo anomalo"_s), qPrintable(importazione.righe()[2].motivo));
         QCOMPARE(importazione.scrivi(), 2);
     }
 
