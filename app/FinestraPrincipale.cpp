@@ -24,6 +24,7 @@
 #include "components/recordstore/Query.h"
 #include "counterparties/DialogoNominativi.h"
 #include "editing/DialogoScadenza.h"
+#include "fatture/ComandiFatture.h"
 #include "list/AggiornamentoElenco.h"
 #include "list/ComandiScadenze.h"
 #include "list/DialogoCancellaScadenze.h"
@@ -298,6 +299,12 @@ void FinestraPrincipale::wireCommands()
     connect(m_ui->Cancella1, &QAction::triggered, this, Guard::slot(this, &FinestraPrincipale::cancellaFinoAData));
     connect(m_ui->RitandoSegnaScade, &QComboBox::activated, this, Guard::slot(this, &FinestraPrincipale::applicaIntervalloControllo));
     connect(m_ui->CheckNoScadenze, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::sospensioneControlloCambiata));
+    // Electronic invoices (fatture/): File and Strumenti entries, a tool-bar button after the counterparties'.
+    ComandiFatture::aggiungi(this, ui->File1, ui->Strumenti1, ui->Panel3Layout, ui->Panel3Layout->indexOf(ui->BitBtn5) + 1,
+                             [this](const std::function<void(ModuloDati *)> &comando) {
+                                 const HeldTimer::Hold fermo(ControlloPeriodico);
+                                 comando(m_data);
+                             });
 }
 
 void FinestraPrincipale::wireFilterPanel()

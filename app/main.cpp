@@ -11,6 +11,7 @@
 #include "components/app/QuitWhenShown.h"
 #include "components/app/WindowPlacement.h"
 #include "components/dialogs/Guard.h"
+#include "fatture/ImportaFattureDaRigaDiComando.h"
 
 #include <QCoreApplication>
 
@@ -24,6 +25,10 @@ int main(int argc, char *argv[])
     if (argc >= 2 && qstrcmp(argv[1], "--importa-ics") == 0) return importaIcsDaRigaDiComando(argc, argv);
     if (argc >= 2 && qstrcmp(argv[1], "--copia-di-sicurezza") == 0)
         return copiaDiSicurezzaDaRigaDiComando(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--importa-fatture") == 0) {
+        QCoreApplication app(argc, argv);
+        return importaFattureDaRigaDiComando(QCoreApplication::arguments().mid(2));
+    }
     keepFreedMemoryForReuse();
     readLocalTimeZoneOnce();
     GuardedApplication app(argc, argv);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QPushButton>
 #include <QStringList>
 
 namespace FileDialog {
@@ -15,6 +17,7 @@ struct TestState
 {
     bool on = false;
     QStringList names;
+    QList<QStringList> nameLists;
     QString selectedFilter;
 };
 
@@ -39,6 +42,28 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
     return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
 }
 
+QStringList getOpenFileNamesOrFolder(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filter, const QString &folderButton)
+{
+    if (state().on)
+        return state().nameLists.isEmpty() ? QStringList() : state().nameLists.takeFirst();
+    // The platform's own dialog takes no extra button: Qt's does.
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    QStringList chosen;
+    auto *folder = new QPushButton(folderButton, &dialog);
+    QObject::connect(folder, &QPushButton::clicked, &dialog, [&] {
+        chosen = {dialog.directory().absolutePath()};
+        static_cast<QDialog &>(dialog).done(QDialog::Accepted);
+    });
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(folder, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return chosen.isEmpty() ? dialog.selectedFiles() : chosen;
+}
+
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                         const QString &filter, QString *selectedFilter)
 {
@@ -58,7 +83,7 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 
 void setTestMode(bool on)
 {
-    state() = TestState{on, {}, {}};
+    state() = TestState{on, {}, {}, {}};
 }
 
 QString lastSelectedFilter()
@@ -69,6 +94,11 @@ QString lastSelectedFilter()
 void setNextFileName(const QString &fileName)
 {
     state().names.append(fileName);
+}
+
+void setNextFileNames(const QStringList &fileNames)
+{
+    state().nameLists.append(fileNames);
 }
 
 bool mayReplace(QWidget *parent, const QString &chosen, const QString &written)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -18,6 +19,11 @@ QString getSaveFileName(QWidget *parent = nullptr, const QString &caption = {},
 
 // A folder; in test mode the next queued name, like the file dialogs.
 QString getExistingDirectory(QWidget *parent = nullptr, const QString &caption = {}, const QString &dir = {});
+// Several files, or a whole folder: the dialog takes a selection of files
+// as usual, and a button of its own (`folderButton`) takes the folder it
+// shows. Empty when the user cancelled.
+QStringList getOpenFileNamesOrFolder(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filter, const QString &folderButton);
 
 // The save dialog asked about the name the user typed; a program that writes
 // `written` instead (another extension) asks before replacing that file.
@@ -29,6 +35,8 @@ bool mayReplace(QWidget *parent, const QString &chosen, const QString &written);
 // or off empties the queue.
 void setTestMode(bool on);
 void setNextFileName(const QString &fileName);
+// The next answer of getOpenFileNamesOrFolder (files, or one folder).
+void setNextFileNames(const QStringList &fileNames);
 // The filter the last call asked to show first, as a user would see it chosen.
 QString lastSelectedFilter();
 

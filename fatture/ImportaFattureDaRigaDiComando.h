@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+class QTextStream;
+
+// `Tempolibrio --importa-fatture [--partita-iva CODICE] FILE_O_CARTELLA...`:
+// the deadlines of electronic invoices written into the archive that
+// Configura.txt names, without a display. One line per deadline written and
+// per file or invoice skipped, then a summary. Exits 0 when every file could
+// be read, 1 when some could not (the others are imported all the same), 2
+// on a usage error or when the firm's code is known neither from the archive
+// nor from --partita-iva.
+int importaFattureDaRigaDiComando(const QStringList &args);
+int importaFattureDaRigaDiComando(const QStringList &args, const QString &cartellaProgramma, QTextStream &out,
+                                  QTextStream &err);
