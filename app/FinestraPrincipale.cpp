@@ -300,9 +300,9 @@ void FinestraPrincipale::wireCommands()
     connect(m_ui->RitandoSegnaScade, &QComboBox::activated, this, Guard::slot(this, &FinestraPrincipale::applicaIntervalloControllo));
     connect(m_ui->CheckNoScadenze, &QCheckBox::toggled, this, Guard::slot(this, &FinestraPrincipale::sospensioneControlloCambiata));
     // Electronic invoices (fatture/): File and Strumenti entries, a tool-bar button after the counterparties'.
-    ComandiFatture::aggiungi(this, ui->File1, ui->Strumenti1, ui->Panel3Layout, ui->Panel3Layout->indexOf(ui->BitBtn5) + 1,
+    ComandiFatture::aggiungi(this, m_ui->File1, m_ui->Strumenti1, m_ui->Panel3Layout, m_ui->Panel3Layout->indexOf(m_ui->BitBtn5) + 1,
                              [this](const std::function<void(ModuloDati *)> &comando) {
-                                 const HeldTimer::Hold fermo(ControlloPeriodico);
+                                 const HeldTimer::Hold fermo(m_controlloPeriodico);
                                  comando(m_data);
                              });
 }

@@ -29,7 +29,7 @@ bool mostra(QDialog &dialogo)
 
 bool chiediDatiAzienda(QWidget *parent, ModuloDati *data, const DocumentoFattura *proposta)
 {
-    DialogoDatiAzienda dialogo(DatiAzienda::leggi(*data->Connessione), parent);
+    DialogoDatiAzienda dialogo(DatiAzienda::leggi(*data->connessione()), parent);
     if (proposta) {
         dialogo.proponi(proposta->cedente, u"Cedente"_s);
         dialogo.proponi(proposta->cessionario, u"Cessionario"_s);
@@ -37,7 +37,7 @@ bool chiediDatiAzienda(QWidget *parent, ModuloDati *data, const DocumentoFattura
     const bool salvato = mostraDatiAzienda ? mostraDatiAzienda(dialogo) : mostra(dialogo);
     if (!salvato)
         return false;
-    dialogo.dati().scriviAnagrafica(*data->Connessione);
+    dialogo.dati().scriviAnagrafica(*data->connessione());
     return true;
 }
 
@@ -78,14 +78,14 @@ void aggiungi(QWidget *finestra, QMenu *file, QMenu *strumenti, QBoxLayout *barr
 
 bool datiAzienda(QWidget *parent, ModuloDati *data)
 {
-    if (!data || !data->Connessione->isOpen())
+    if (!data || !data->connessione()->isOpen())
         return false;
     return chiediDatiAzienda(parent, data, nullptr);
 }
 
 void importaFatture(QWidget *parent, ModuloDati *data)
 {
-    if (!data || !data->Connessione->isOpen())
+    if (!data || !data->connessione()->isOpen())
         return;
     const QStringList scelti = FileDialog::getOpenFileNamesOrFolder(
         parent, u"Importa fatture elettroniche"_s, {},
@@ -97,11 +97,11 @@ void importaFatture(QWidget *parent, ModuloDati *data)
         const BusyCursor occupato;
         importazione.leggi(scelti);
     }
-    DatiAzienda azienda = DatiAzienda::leggi(*data->Connessione);
+    DatiAzienda azienda = DatiAzienda::leggi(*data->connessione());
     if (!azienda.haCodice()) {
         if (!chiediDatiAzienda(parent, data, importazione.primoDocumento()))
             return;
-        azienda = DatiAzienda::leggi(*data->Connessione);
+        azienda = DatiAzienda::leggi(*data->connessione());
         if (!azienda.haCodice())
             throw Error(u"Senza la partita IVA o il codice fiscale dell'azienda non si può sapere quali fatture "
                         u"sono emesse e quali ricevute."_s);

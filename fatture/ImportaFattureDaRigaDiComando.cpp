@@ -61,7 +61,7 @@ int importaFattureDaRigaDiComando(const QStringList &args, const QString &cartel
         ModuloDati data(cartellaProgramma);
         data.informa = [&err](const QString &testo) { err << testo << '\n'; };
         data.apriAllAvvio();
-        const DatiAzienda azienda = DatiAzienda::leggi(*data.Connessione);
+        const DatiAzienda azienda = DatiAzienda::leggi(*data.connessione());
         const CodiciAzienda codici = a.codice.isEmpty() ? CodiciAzienda(azienda.partitaIva, azienda.codiceFiscale)
                                                         : CodiciAzienda(a.codice, a.codice);
         if (codici.vuoti()) {

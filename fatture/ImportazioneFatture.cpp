@@ -96,7 +96,7 @@ void ImportazioneFatture::leggiArchivio()
     m_perCodice.clear();
     m_perNome.clear();
     m_giaImportate.clear();
-    Connection &connessione = *m_data->Connessione;
+    Connection &connessione = *m_data->connessione();
     m_codiciInArchivio = Schema::hasTaxCodes(connessione);
 
     Query destinatari(&connessione);
@@ -249,7 +249,7 @@ int ImportazioneFatture::scrivi()
         return 0;
     primaDiScrivere();
     try {
-        Transaction transazione(*m_data->Connessione);
+        Transaction transazione(*m_data->connessione());
         for (int i = 0; i < m_controparti.size(); ++i)
             if (m_controparti[i].nuova)
                 m_controparti[i].id = scriviControparte(m_controparti[i], m_soggettiNuovi[i]);
@@ -259,7 +259,7 @@ int ImportazioneFatture::scrivi()
     } catch (...) {
         // The cursors have undone what the transaction wrote; a record
         // refused on its way in is still pending and goes too.
-        for (TableCursor *t : {m_data->TabMovimenti, m_data->TabDestinatari})
+        for (TableCursor *t : {m_data->movimenti(), m_data->destinatari()})
             if (t->isEditing())
                 t->cancel();
         for (Controparte &c : m_controparti)
@@ -276,7 +276,7 @@ int ImportazioneFatture::scrivi()
 
 qint64 ImportazioneFatture::scriviControparte(Controparte &c, const SoggettoFattura &s)
 {
-    TableCursor *t = m_data->TabDestinatari;
+    TableCursor *t = m_data->destinatari();
     t->append();
     t->setValue(Nome, c.nome);
     t->setValue(u"Indirizzo"_s, s.indirizzo.simplified().left(LarghezzaIndirizzo));
@@ -288,7 +288,7 @@ qint64 ImportazioneFatture::scriviControparte(Controparte &c, const SoggettoFatt
     t->post();
     const qint64 id = t->asInteger(IDDestinatari);
     if (m_codiciInArchivio) {
-        QSqlQuery q(m_data->Connessione->openDatabase());
+        QSqlQuery q(m_data->connessione()->openDatabase());
         q.prepare(u"UPDATE Destinatari SET PartitaIVA = ?, CodiceFiscale = ? WHERE IDDestinatari = ?"_s);
         const auto testo = [](const QString &v) {
             return v.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v);
@@ -297,14 +297,14 @@ qint64 ImportazioneFatture::scriviControparte(Controparte &c, const SoggettoFatt
         q.addBindValue(testo(s.codiceFiscale.trimmed().toUpper().left(16)));
         q.addBindValue(id);
         if (!q.exec())
-            throw m_data->Connessione->statementFailed(q.lastError(), true);
+            throw m_data->connessione()->statementFailed(q.lastError(), true);
     }
     return id;
 }
 
 void ImportazioneFatture::scriviFattura(const FatturaPianificata &f)
 {
-    TableCursor *t = m_data->TabMovimenti;
+    TableCursor *t = m_data->movimenti();
     const DocumentoFattura &d = *f.documento;
     const QList<ScadenzaFattura> &scadenze = f.esito.scadenze;
     const int rate = int(scadenze.size());

@@ -99,7 +99,7 @@ private Q_SLOTS:
         ComandiFatture::importaFatture(nullptr, fixture.data.get());
         QCOMPARE(proposte, (QStringList{u"Cedente: Fornitore Srl (IT11122233344)"_s,
                                         u"Cessionario: Azienda Spa (IT01234567890)"_s}));
-        QCOMPARE(DatiAzienda::leggi(*fixture.data->Connessione).partitaIva, u"IT01234567890"_s);
+        QCOMPARE(DatiAzienda::leggi(*fixture.data->connessione()).partitaIva, u"IT01234567890"_s);
         QCOMPARE(righe, (QStringList{
                             u"Fornitore Srl (nuova)|n. 7 del 01/03/2025|30/04/2025|-10,00|Bonifico|rata 1 di 2"_s,
                             u"Fornitore Srl (nuova)|n. 7 del 01/03/2025|31/05/2025|-20,00|Bonifico|rata 2 di 2"_s,
@@ -107,15 +107,15 @@ private Q_SLOTS:
         QCOMPARE(importa, u"Importa"_s);
         QCOMPARE(annulla, u"Annulla"_s);
         // "Annulla": nothing written.
-        QCOMPARE(fixture.data->TabMovimenti->recordCount(), 0);
-        QCOMPARE(fixture.data->TabDestinatari->recordCount(), 0);
+        QCOMPARE(fixture.data->movimenti()->recordCount(), 0);
+        QCOMPARE(fixture.data->destinatari()->recordCount(), 0);
         MessageBox::takeShown();
 
         risposta = true;
         FileDialog::setNextFileNames({fixture.file(u"a.xml"_s), fixture.file(u"b.xml"_s)});
         ComandiFatture::importaFatture(nullptr, fixture.data.get());
-        QCOMPARE(fixture.data->TabMovimenti->recordCount(), 2);
-        QCOMPARE(fixture.data->TabDestinatari->recordCount(), 1);
+        QCOMPARE(fixture.data->movimenti()->recordCount(), 2);
+        QCOMPARE(fixture.data->destinatari()->recordCount(), 1);
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, u"Scadenze scritte: 2. Fatture o file senza scadenze: 1. File non leggibili: 0."_s);
@@ -134,7 +134,7 @@ private Q_SLOTS:
         FileDialog::setNextFileNames({fixture.file(u"a.xml"_s)});
         ComandiFatture::importaFatture(nullptr, fixture.data.get());
         QVERIFY(!anteprima);
-        QCOMPARE(fixture.data->TabMovimenti->recordCount(), 0);
+        QCOMPARE(fixture.data->movimenti()->recordCount(), 0);
     }
 
     void dialogoDatiAzienda()
@@ -150,7 +150,7 @@ private Q_SLOTS:
         };
         QVERIFY(ComandiFatture::datiAzienda(nullptr, fixture.data.get()));
         QCOMPARE(nomeAccessibile, u"Partita IVA"_s);
-        const DatiAzienda dati = DatiAzienda::leggi(*fixture.data->Connessione);
+        const DatiAzienda dati = DatiAzienda::leggi(*fixture.data->connessione());
         QCOMPARE(dati.ragioneSociale, u"Azienda Spa"_s);
         QCOMPARE(dati.codiceFiscale, u"01234567890"_s);
     }

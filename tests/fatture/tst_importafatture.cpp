@@ -40,7 +40,7 @@ Pagamento paga(const QString &importo, const QString &scadenza)
 // What the archive holds of each deadline, in the order written.
 QStringList scadenzeInArchivio(ModuloDati &data)
 {
-    Query q(data.Connessione);
+    Query q(data.connessione());
     q.setSql({u"SELECT m.Data, m.Importo, m.TipoScadenza, m.Descrizione, m.Note, m.NumeroScadenze, m.NumScadenze, "
               "m.Ricorsivo, m.TrGrpRow, m.TrRowId, m.Anno, m.AnnoMese, d.Nome FROM Movimenti m "
               "LEFT JOIN Destinatari d ON d.IDDestinatari = m.IDDestinatari ORDER BY m.TrRowId"_s});
@@ -275,9 +275,9 @@ private Q_SLOTS:
         QCOMPARE(seconda.righe()[1].controparte, u"Fornitore Srl"_s);
         QVERIFY(!seconda.righe()[1].nuovaControparte);
         QCOMPARE(seconda.scrivi(), 1);
-        QCOMPARE(fixture.data->TabDestinatari->recordCount(), 1);
+        QCOMPARE(fixture.data->destinatari()->recordCount(), 1);
 
-        Query codici(fixture.data->Connessione);
+        Query codici(fixture.data->connessione());
         codici.setSql({u"SELECT PartitaIVA, CodiceFiscale, Indirizzo, Localita, Provincia, CAP FROM Destinatari"_s});
         codici.open();
         QCOMPARE(codici.asText(PartitaIVA), u"IT"_s + Fornitore);
@@ -297,16 +297,16 @@ private Q_SLOTS:
         importazione.leggi({fixture.folder()});
         importazione.prepara(CodiciAzienda(Azienda, {}));
         // The archive refuses the second instalment.
-        QSqlQuery trigger(fixture.data->Connessione->openDatabase());
+        QSqlQuery trigger(fixture.data->connessione()->openDatabase());
         QVERIFY(trigger.exec(u"CREATE TRIGGER rifiuta BEFORE INSERT ON Movimenti WHEN NEW.NumeroScadenze = '2' "
                              "BEGIN SELECT RAISE(ABORT, 'rifiutata'); END"_s));
         QVERIFY_THROWS_EXCEPTION(Error, importazione.scrivi());
         QCOMPARE(scadenzeInArchivio(*fixture.data), QStringList());
-        Query conta(fixture.data->Connessione);
+        Query conta(fixture.data->connessione());
         conta.setSql({u"SELECT COUNT(*) AS n FROM Destinatari"_s});
         conta.open();
         QCOMPARE(conta.asInteger(u"n"_s), 0);
-        QCOMPARE(fixture.data->TabMovimenti->recordCount(), 0);
+        QCOMPARE(fixture.data->movimenti()->recordCount(), 0);
     }
 
     // Hostile files: refused with a message, nothing written, memory bounded.
@@ -434,7 +434,7 @@ private Q_SLOTS:
         // The firm's code kept in the archive serves without the option.
         DatiAzienda azienda;
         azienda.partitaIva = Azienda;
-        azienda.scriviAnagrafica(*fixture.data->Connessione);
+        azienda.scriviAnagrafica(*fixture.data->connessione());
         testo.clear();
         QCOMPARE(importaFattureDaRigaDiComando({fixture.file(u"a.xml"_s)}, cartella, out, err), 0);
         QVERIFY2(testo.contains(u"già importata"_s), qPrintable(testo));
