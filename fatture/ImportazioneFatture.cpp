@@ -239,8 +239,9 @@ void ImportazioneFatture::prepara(const CodiciAzienda &azienda)
 
 void ImportazioneFatture::primaDiScrivere()
 {
-    // The automatic copy of the archive before a bulk change goes here: the
-    // last moment before anything is written.
+    // The last moment before anything is written: a copy of the archive as
+    // it was, kept like every copy made before a change of many rows.
+    m_data->copiaPrimaDiUnaModificaDiMassa(u"prima dell'importazione delle fatture"_s);
 }
 
 int ImportazioneFatture::scrivi()
