@@ -35,7 +35,7 @@ class TestProspettoPrincipale : public QObject
     QStringList descrizioniInElenco() const
     {
         QStringList risultato;
-        const DataGridView *elenco = home()->Elenco;
+        const DataGridView *elenco = home()->elenco();
         QAbstractItemModel *model = elenco->treeView()->model();
         const int colonna = elenco->columnIndex(u"cxGrid1DBDescrizione"_s);
         for (int r = 0; r < model->rowCount(); ++r)
@@ -82,7 +82,7 @@ private Q_SLOTS:
         prospetto->close();
 
         QAction *voce = nullptr;
-        for (QAction *a : home()->ui->Strumenti1->actions())
+        for (QAction *a : home()->ui()->Strumenti1->actions())
             if (a->text() == u"Prospetto di cassa..."_s)
                 voce = a;
         QVERIFY(voce);
@@ -97,15 +97,15 @@ private Q_SLOTS:
         prospetto->Visualizza->setCurrentIndex(1); // credits only
         QTest::mouseClick(prospetto->Tabella->viewport(), Qt::LeftButton, {},
                           prospetto->Tabella->visualRect(prospetto->Modello->index(2, 0)).center());
-        QVERIFY(home()->ui->cxCheckCalendario->isChecked());
-        QCOMPARE(home()->ui->cxComboFiltro->currentIndex(), 1);
+        QVERIFY(home()->ui()->cxCheckCalendario->isChecked());
+        QCOMPARE(home()->ui()->cxComboFiltro->currentIndex(), 1);
         QCOMPARE(descrizioniInElenco(), QStringList{u"gennaio"_s});
 
         // The overdue column: from the oldest open deadline to yesterday.
         prospetto->Visualizza->setCurrentIndex(0);
         prospetto->scegliColonna(0);
         QCOMPARE(descrizioniInElenco(), QStringList{u"vecchio"_s});
-        QCOMPARE(home()->ui->cxComboFiltro->currentIndex(), 0);
+        QCOMPARE(home()->ui()->cxComboFiltro->currentIndex(), 0);
     }
 };
 
