@@ -330,6 +330,7 @@ void FinestraPrincipale::setDataModule(ModuloDati *data)
     connect(Elenco, &DataGridView::focusedRecordChanged, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
     connect(Elenco, &DataGridView::doubleClicked, this, Guard::slot(this, &FinestraPrincipale::doppioClicElenco));
     Aggiornamento = new AggiornamentoElenco(Elenco, data, this);
+    seguiControllo(data);
     connect(AggiornaElenco, &QAction::triggered, this, Guard::slot(this, [this] { Aggiornamento->rileggi(); }));
     // A series member may have become a single deadline, or the other way round.
     connect(Aggiornamento, &AggiornamentoElenco::riletto, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
@@ -367,7 +368,12 @@ void FinestraPrincipale::attivata()
         // check waits for an activation that finds one.
         if (!archivioAperto())
             return;
-        ControllaScadenze();
+        // Opening the archive ran today's check already: at a million
+        // deadlines, reading its rows again costs a good part of a start.
+        if (m_controlloAttuale && ControllaScade->parameter(0) == QVariant(Clock::today()))
+            mostraPromemoria();
+        else
+            ControllaScadenze();
         m_firstActivationDone = true;
     }
 }
@@ -516,6 +522,21 @@ void FinestraPrincipale::ControllaScadenze()
     ControllaScade->close();
     ControllaScade->setParameter(0, Clock::today());
     ControllaScade->open();
+    mostraPromemoria();
+}
+
+void FinestraPrincipale::seguiControllo(ModuloDati *data)
+{
+    connect(ControllaScade, &DataSet::reset, this, [this] { m_controlloAttuale = ControllaScade->isOpen(); });
+    const auto superato = [this] { m_controlloAttuale = false; };
+    connect(data->TabMovimenti, &DataSet::reset, this, superato);
+    connect(data->TabMovimenti, &DataSet::rowInserted, this, superato);
+    connect(data->TabMovimenti, &DataSet::rowRemoved, this, superato);
+    connect(data->TabMovimenti, &DataSet::rowChanged, this, superato);
+}
+
+void FinestraPrincipale::mostraPromemoria()
+{
     if (ControllaScade->recordCount() > 0 && m_ricorda) {
         m_ricorda->show();
         m_ricorda->raise();

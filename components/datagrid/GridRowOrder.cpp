@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace {
@@ -20,6 +21,63 @@ int threeWay(qint64 a, qint64 b)
 int sign(int n)
 {
     return (n > 0) - (n < 0);
+}
+
+int bitWidth(quint64 n)
+{
+    return n == 0 ? 0 : 64 - std::countl_zero(n);
+}
+
+// Sorts the rows by key, ties by row, when key and row fit one 64-bit word
+// together: a radix sort over the bits the keys use, a few passes over the
+// rows whatever their number, where comparing pairs costs about twenty per
+// row at a million rows.
+bool radixSort(std::vector<std::pair<qint64, int>> &keyed, bool ascending)
+{
+    if (keyed.empty())
+        return true;
+    qint64 low = keyed[0].first, high = low;
+    int lastRow = 0;
+    for (const auto &[key, row] : keyed) {
+        low = std::min(low, key);
+        high = std::max(high, key);
+        lastRow = std::max(lastRow, row);
+    }
+    const int rowBits = bitWidth(quint64(lastRow));
+    const int bits = bitWidth(quint64(high) - quint64(low)) + rowBits;
+    if (bits > 64)
+        return false;
+    std::vector<quint64> words(keyed.size()), spare(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        const quint64 key = ascending ? quint64(keyed[i].first) - quint64(low) : quint64(high) - quint64(keyed[i].first);
+        words[i] = (rowBits == 0 ? 0 : key << rowBits) | quint64(keyed[i].second);
+    }
+    constexpr int DigitBits = 11;
+    constexpr size_t Digits = size_t(1) << DigitBits;
+    for (int shift = 0; shift < bits; shift += DigitBits) {
+        std::vector<size_t> start(Digits + 1, 0);
+        for (quint64 w : words)
+            ++start[((w >> shift) & (Digits - 1)) + 1];
+        for (size_t d = 1; d <= Digits; ++d)
+            start[d] += start[d - 1];
+        for (quint64 w : words)
+            spare[start[(w >> shift) & (Digits - 1)]++] = w;
+        words.swap(spare);
+    }
+    const quint64 rowMask = rowBits == 0 ? 0 : ~quint64(0) >> (64 - rowBits);
+    for (size_t i = 0; i < keyed.size(); ++i)
+        keyed[i].second = int(words[i] & rowMask);
+    return true;
+}
+
+void sortByComparing(std::vector<std::pair<qint64, int>> &keyed, Qt::SortOrder order)
+{
+    if (order == Qt::AscendingOrder)
+        std::sort(keyed.begin(), keyed.end());
+    else
+        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+            return a.first > b.first || (a.first == b.first && a.second < b.second);
+        });
 }
 
 } // namespace
@@ -138,12 +196,8 @@ void GridRowOrder::sort(std::vector<int> &rows) const
         for (size_t i = 0; i < rows.size(); ++i)
             keyed[i] = {GridValues::keyAt(*dataSet, rows[i], field, type), rows[i]};
     }
-    if (m_order == Qt::AscendingOrder)
-        std::sort(keyed.begin(), keyed.end());
-    else
-        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-            return a.first > b.first || (a.first == b.first && a.second < b.second);
-        });
+    if (!radixSort(keyed, m_order == Qt::AscendingOrder))
+        sortByComparing(keyed, m_order);
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = keyed[i].second;
 }
