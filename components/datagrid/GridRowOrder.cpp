@@ -54,7 +54,11 @@ bool radixSort(std::vector<std::pair<qint64, int>> &keyed, bool ascending)
     }
     constexpr int DigitBits = 11;
     constexpr size_t Digits = size_t(1) << DigitBits;
-    for (int shift = 0; shift < bits; shift += DigitBits) {
+    // Rows that come in their own order (as the filter gives them) are
+    // already sorted on their bits: the passes over the key's are enough.
+    const bool rowsInOrder = std::is_sorted(keyed.begin(), keyed.end(),
+                                            [](const auto &a, const auto &b) { return a.second < b.second; });
+    for (int shift = rowsInOrder ? rowBits : 0; shift < bits; shift += DigitBits) {
         std::vector<size_t> start(Digits + 1, 0);
         for (quint64 w : words)
             ++start[((w >> shift) & (Digits - 1)) + 1];

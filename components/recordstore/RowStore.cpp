@@ -250,6 +250,12 @@ qint64 RowStore::numberOr(int row, int column, qint64 nullValue) const
     return cell.null ? nullValue : cell.number;
 }
 
+QUtf8StringView RowStore::textView(int row, int column) const
+{
+    const Cell cell = m_columns[column].cellAt(row);
+    return cell.null ? QUtf8StringView() : textAt(TextRef(cell.number));
+}
+
 RecordValues RowStore::row(int row) const
 {
     RecordValues values;

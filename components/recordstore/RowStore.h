@@ -45,6 +45,9 @@ public:
     // Julian day; 0 for a null; text read as a number.
     qint64 number(int row, int column) const;
     RecordValues row(int row) const;
+    // A text column's value as the UTF-8 it is held in, without making a
+    // QString; empty for a null.
+    QUtf8StringView textView(int row, int column) const;
     // Whether a row of `other`, a store of the same column types, holds the
     // same values as `row`: comparing native values, without a QVariant, so
     // that a whole table read again is compared with the one held quickly.
