@@ -343,6 +343,7 @@ void FinestraPrincipale::setDataModule(ModuloDati *data)
     connect(m_elenco, &DataGridView::focusedRecordChanged, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
     connect(m_elenco, &DataGridView::doubleClicked, this, Guard::slot(this, &FinestraPrincipale::doppioClicElenco));
     m_aggiornamento = new AggiornamentoElenco(m_elenco, data, this);
+    seguiControllo(data);
     connect(m_aggiornaElenco, &QAction::triggered, this, Guard::slot(this, [this] { m_aggiornamento->rileggi(); }));
     // A series member may have become a single deadline, or the other way round.
     connect(m_aggiornamento, &AggiornamentoElenco::riletto, this, Guard::slot(this, &FinestraPrincipale::scadenzaCorrenteCambiata));
@@ -382,7 +383,12 @@ void FinestraPrincipale::attivata()
         // check waits for an activation that finds one.
         if (!archivioAperto())
             return;
-        ControllaScadenze();
+        // Opening the archive ran today's check already: at a million
+        // deadlines, reading its rows again costs a good part of a start.
+        if (m_controlloAttuale && m_controllaScade->parameter(0) == QVariant(Clock::today()))
+            mostraPromemoria();
+        else
+            ControllaScadenze();
         m_firstActivationDone = true;
     }
 }
@@ -531,6 +537,21 @@ void FinestraPrincipale::ControllaScadenze()
     m_controllaScade->close();
     m_controllaScade->setParameter(0, Clock::today());
     m_controllaScade->open();
+    mostraPromemoria();
+}
+
+void FinestraPrincipale::seguiControllo(ModuloDati *data)
+{
+    connect(m_controllaScade, &DataSet::reset, this, [this] { m_controlloAttuale = m_controllaScade->isOpen(); });
+    const auto superato = [this] { m_controlloAttuale = false; };
+    connect(data->movimenti(), &DataSet::reset, this, superato);
+    connect(data->movimenti(), &DataSet::rowInserted, this, superato);
+    connect(data->movimenti(), &DataSet::rowRemoved, this, superato);
+    connect(data->movimenti(), &DataSet::rowChanged, this, superato);
+}
+
+void FinestraPrincipale::mostraPromemoria()
+{
     if (m_controllaScade->recordCount() > 0 && m_ricorda) {
         m_ricorda->show();
         m_ricorda->raise();

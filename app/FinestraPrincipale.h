@@ -112,6 +112,12 @@ public:
     void intervalloTrascorso();
     // Does nothing while no archive is open.
     void ControllaScadenze();
+    // The reminder window, when the check found anything due.
+    void mostraPromemoria();
+    // Keeps m_controlloAttuale: whether the overdue rows held are still the
+    // archive's, so that the first activation shows them without reading
+    // them again.
+    void seguiControllo(ModuloDati *data);
     // Rebuilds the list's conditions from the panel. Emptying first also
     // drops what the user typed into the list's filter row. The same
     // conditions on the same day leave the rows as they are: every
@@ -184,6 +190,7 @@ private:
     ModuloDati *m_data = nullptr;
     FinestraPromemoria *m_ricorda = nullptr;
     bool m_firstActivationDone = false;
+    bool m_controlloAttuale = false;
     SettingsStore m_impostazioni;
     ImpostazioniCopie m_impostazioniCopie;
     QString m_cartellaProgramma;

@@ -74,13 +74,18 @@ const BenchArchive &BenchArchive::get(int deadlines, int counterparties)
         if (QFile::exists(slot->path))
             return *slot;
         QDir().mkpath(folder);
-        Connection c;
-        c.setDataSource(slot->path);
-        c.open(Engine::OpenMode::CreateIfMissing);
-        Schema::createArchive(c);
-        fill(c, deadlines, counterparties, slot->today);
+        write(slot->path, deadlines, counterparties);
     }
     return *slot;
+}
+
+void BenchArchive::write(const QString &path, int deadlines, int counterparties)
+{
+    Connection c;
+    c.setDataSource(path);
+    c.open(Engine::OpenMode::CreateIfMissing);
+    Schema::createArchive(c);
+    fill(c, deadlines, counterparties, QDate(2026, 12, 16));
 }
 
 const BenchArchive *BenchArchive::onServer(int deadlines, QString *whyNot)

@@ -17,6 +17,9 @@ struct BenchArchive
     // The same archive in a database of the throwaway PostgreSQL server
     // (`path` is its address); null, with the reason, when there is none.
     static const BenchArchive *onServer(int deadlines, QString *whyNot);
+    // Writes such an archive at `path` (a file that must not exist yet), for
+    // timing the whole program from outside.
+    static void write(const QString &path, int deadlines, int counterparties = 2000);
 
     QString path;
     QDate today;

@@ -65,6 +65,7 @@ DataGridView::DataGridView(QWidget *parent)
     m_noData->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_noData->hide();
     m_tree->viewport()->installEventFilter(this);
+    m_tree->installEventFilter(this);
 
     m_footer->setAccessibleName(u"Totale"_s);
     m_footer->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -322,7 +323,10 @@ void DataGridView::expandAll()
 {
     m_expandAll = true;
     m_expansionExceptions.clear();
-    m_tree->expandAll();
+    // Without groups there is nothing to open, and the view would lay out
+    // every row to find that out.
+    if (m_model->isGrouped())
+        m_tree->expandAll();
 }
 
 void DataGridView::collapseAll()
@@ -474,7 +478,7 @@ void DataGridView::syncFocusFromDataSet(bool reveal)
         QItemSelectionModel *selection = m_tree->selectionModel();
         if (target.isValid()) {
             if (reveal || !target.parent().isValid() || m_tree->isExpanded(target.parent()))
-                m_tree->scrollTo(target);
+                revealRow(target);
             if (target != m_tree->currentIndex() || !selection->isSelected(target))
                 selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         } else if (m_model->dataSetRow(m_tree->currentIndex()) >= 0 || !m_tree->currentIndex().isValid()) {
@@ -484,6 +488,17 @@ void DataGridView::syncFocusFromDataSet(bool reveal)
     }
     emitFocusIfChanged();
     updateNavigator();
+}
+
+void DataGridView::revealRow(const QModelIndex &index)
+{
+    // Finding a row's place lays out every row before it: a list not shown
+    // yet would be laid out now and once more when shown.
+    if (!m_tree->isVisible()) {
+        m_revealWhenShown = true;
+        return;
+    }
+    m_tree->scrollTo(index);
 }
 
 void DataGridView::onDataSetCurrentChanged()
@@ -785,6 +800,11 @@ bool DataGridView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_tree->viewport() && event->type() == QEvent::Resize) {
         updateOverlay();
         updateFooter();
+    }
+    if (watched == m_tree && event->type() == QEvent::Show && m_revealWhenShown) {
+        m_revealWhenShown = false;
+        if (m_tree->currentIndex().isValid())
+            m_tree->scrollTo(m_tree->currentIndex());
     }
     return QWidget::eventFilter(watched, event);
 }

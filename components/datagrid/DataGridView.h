@@ -148,6 +148,8 @@ private:
     void onContentUpdated();
     void onNavigatorClicked(GridNavigator::Button button);
     void syncFocusFromDataSet(bool reveal);
+    // Scrolls the row into sight, or as soon as the list is shown.
+    void revealRow(const QModelIndex &index);
     void emitFocusIfChanged();
     void dropEditor();
     void updateColumns();
@@ -180,6 +182,7 @@ private:
     bool m_revealOnMove = true;
     bool m_restoreExpansion = false;
     bool m_expandAll = false;
+    bool m_revealWhenShown = false;
     // Groups opened (or, after expandAll, closed) one by one, by GroupKeyRole.
     QSet<QString> m_expansionExceptions;
     int m_lastFocused = -1;

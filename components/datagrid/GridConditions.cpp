@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +30,37 @@ bool holds(Operator op, int order)
     case Operator::GreaterEqual: return order >= 0;
     case Operator::Like:
     case Operator::DateWindow: break;
+    }
+    return false;
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+char asciiLowerOf(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether `text` holds `lower`, an ASCII text in lower case, in any case;
+// nullopt when `text` is not all ASCII, where folding the case takes
+// Unicode's rules.
+std::optional<bool> asciiContains(QUtf8StringView text, QByteArrayView lower)
+{
+    const auto *bytes = reinterpret_cast<const char *>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i)
+        if (uchar(bytes[i]) >= 0x80)
+            return std::nullopt;
+    const qsizetype last = size - lower.size();
+    for (qsizetype i = 0; i <= last; ++i) {
+        qsizetype j = 0;
+        while (j < lower.size() && asciiLowerOf(bytes[i + j]) == lower[j])
+            ++j;
+        if (j == lower.size())
+            return true;
     }
     return false;
 }
@@ -85,6 +117,13 @@ bool GridMatcher::test(const Term &term, int row) const
         const qint64 key = GridValues::keyAt(*m_dataSet, row, term.field, term.type);
         return term.mode == Mode::Number ? holds(term.op, threeWay(key, term.number))
                                          : key >= term.number && key < term.upper;
+    }
+    if (term.mode == Mode::TextContains && !term.asciiLower.isEmpty()) {
+        QUtf8StringView text;
+        if (m_dataSet->textViewAt(row, term.field, text)) {
+            if (const std::optional<bool> found = asciiContains(text, term.asciiLower))
+                return *found;
+        }
     }
     const QVariant value = m_dataSet->valueAt(row, term.field);
     switch (term.mode) {
@@ -227,6 +266,8 @@ GridMatcher GridConditions::compile(const QList<GridCondition> &items, const QDa
                 matcher.m_dependsOnLookups = true;
             } else if (target.type == FieldType::Text) {
                 term.mode = GridMatcher::Mode::TextContains;
+                if (isAscii(term.text))
+                    term.asciiLower = term.text.toLatin1().toLower();
             } else {
                 throw Error(u"La condizione «contiene» vale solo per i testi, non per «%1»."_s.arg(item.target));
             }

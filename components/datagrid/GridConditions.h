@@ -69,6 +69,9 @@ private:
         qint64 number = 0;
         qint64 upper = 0;
         QString text;
+        // The text in lower case when it is all ASCII, else empty: tested
+        // on the stored UTF-8 of texts that are ASCII too.
+        QByteArray asciiLower;
         const DataSet *source = nullptr;
         QString sourceKey;
         QString sourceResult;

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace {
@@ -20,6 +21,72 @@ int threeWay(qint64 a, qint64 b)
 int sign(int n)
 {
     return (n > 0) - (n < 0);
+}
+
+int bitWidth(quint64 n)
+{
+    return n == 0 ? 0 : 64 - std::countl_zero(n);
+}
+
+// Sorts the rows by key, ties by row, when key and row fit one 64-bit word
+// together: a radix sort over the bits the keys use, a pass or two over the
+// rows whatever their number, where comparing pairs costs about twenty
+// comparisons a row at a million rows. `keys` is used up.
+bool radixSort(std::vector<int> &rows, std::vector<qint64> &keys, bool ascending)
+{
+    if (rows.empty())
+        return true;
+    const auto [low, high] = std::minmax_element(keys.cbegin(), keys.cend());
+    const qint64 lowKey = *low, highKey = *high;
+    const int lastRow = *std::max_element(rows.cbegin(), rows.cend());
+    const int rowBits = bitWidth(quint64(lastRow));
+    const int keyBits = bitWidth(quint64(highKey) - quint64(lowKey));
+    if (keyBits + rowBits > 64)
+        return false;
+    // Rows that come in their own order (as the filter gives them) are
+    // already sorted on their bits: the passes over the key's are enough.
+    const bool rowsInOrder = std::is_sorted(rows.cbegin(), rows.cend());
+    const int firstBit = rowsInOrder ? rowBits : 0;
+    const int sortedBits = keyBits + rowBits - firstBit;
+    // The words are made in place of the keys, to hold no third copy.
+    std::vector<qint64> &words = keys;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const quint64 key = ascending ? quint64(keys[i]) - quint64(lowKey) : quint64(highKey) - quint64(keys[i]);
+        words[i] = qint64((rowBits == 0 ? 0 : key << rowBits) | quint64(rows[i]));
+    }
+    // Passes of at most 12 bits, as even as they can be: one for a few
+    // years of dates, three for amounts.
+    constexpr int WidestDigit = 12;
+    const int passes = (sortedBits + WidestDigit - 1) / WidestDigit;
+    const int digitBits = passes == 0 ? 0 : (sortedBits + passes - 1) / passes;
+    const quint64 digitMask = (quint64(1) << digitBits) - 1;
+    std::vector<qint64> spare(passes > 0 ? words.size() : 0);
+    std::vector<size_t> start;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = firstBit + pass * digitBits;
+        start.assign(size_t(digitMask) + 2, 0);
+        for (qint64 w : words)
+            ++start[((quint64(w) >> shift) & digitMask) + 1];
+        for (size_t d = 1; d < start.size(); ++d)
+            start[d] += start[d - 1];
+        for (qint64 w : words)
+            spare[start[(quint64(w) >> shift) & digitMask]++] = w;
+        words.swap(spare);
+    }
+    const quint64 rowMask = rowBits == 0 ? 0 : ~quint64(0) >> (64 - rowBits);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = int(quint64(words[i]) & rowMask);
+    return true;
+}
+
+void sortByComparing(std::vector<std::pair<qint64, int>> &keyed, Qt::SortOrder order)
+{
+    if (order == Qt::AscendingOrder)
+        std::sort(keyed.begin(), keyed.end());
+    else
+        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+            return a.first > b.first || (a.first == b.first && a.second < b.second);
+        });
 }
 
 } // namespace
@@ -97,7 +164,7 @@ void GridRowOrder::sort(std::vector<int> &rows) const
     const GridColumn &c = m_cells.column(m_column);
     const FieldType type = m_cells.fieldType(m_column);
     const DataSet *dataSet = m_cells.dataSet();
-    std::vector<std::pair<qint64, int>> keyed(rows.size());
+    std::vector<qint64> keys(rows.size());
     if (ordersOnText(m_column)) {
         QStringList texts;
         std::vector<int> textOfRow(rows.size());
@@ -133,17 +200,17 @@ void GridRowOrder::sort(std::vector<int> &rows) const
         }
         const std::vector<int> ranks = textRanks(texts);
         for (size_t i = 0; i < rows.size(); ++i)
-            keyed[i] = {ranks[textOfRow[i]], rows[i]};
+            keys[i] = ranks[textOfRow[i]];
     } else {
         for (size_t i = 0; i < rows.size(); ++i)
-            keyed[i] = {GridValues::keyAt(*dataSet, rows[i], field, type), rows[i]};
+            keys[i] = GridValues::keyAt(*dataSet, rows[i], field, type);
     }
-    if (m_order == Qt::AscendingOrder)
-        std::sort(keyed.begin(), keyed.end());
-    else
-        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-            return a.first > b.first || (a.first == b.first && a.second < b.second);
-        });
+    if (radixSort(rows, keys, m_order == Qt::AscendingOrder))
+        return;
+    std::vector<std::pair<qint64, int>> keyed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keyed[i] = {keys[i], rows[i]};
+    sortByComparing(keyed, m_order);
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = keyed[i].second;
 }

@@ -126,6 +126,52 @@ QVariant GridRowTree::total() const
 
 // Groups are found by hashing each row's identity once, then ordered once,
 // rather than by searching for each row's group.
+std::vector<int> GridRowTree::groupByText(const std::vector<int> &ordered, std::vector<Group> &groups) const
+{
+    std::vector<int> groupOfRow(ordered.size());
+    QHash<QString, int> byText;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        const Identity identity = identityOf(ordered[i]);
+        auto it = byText.constFind(identity.text);
+        if (it == byText.cend()) {
+            it = byText.insert(identity.text, int(groups.size()));
+            groups.push_back(makeGroup(identity, ordered[i]));
+        }
+        groupOfRow[i] = *it;
+    }
+    return groupOfRow;
+}
+
+std::vector<int> GridRowTree::groupByNumber(const std::vector<int> &ordered, std::vector<Group> &groups) const
+{
+    std::vector<qint64> numbers(ordered.size());
+    for (size_t i = 0; i < ordered.size(); ++i)
+        numbers[i] = identityOf(ordered[i]).number;
+    const auto [low, high] = std::minmax_element(numbers.cbegin(), numbers.cend());
+    // Keys of a narrow range (counterparties, years, kinds) find their group
+    // in a table by position, quicker than hashing each of a million rows.
+    constexpr quint64 WidestTable = 1 << 22;
+    const bool dense = !numbers.empty() && quint64(*high) - quint64(*low) < WidestTable;
+    std::vector<int> byPosition(dense ? size_t(*high - *low) + 1 : 0, -1);
+    QHash<qint64, int> byNumber;
+    std::vector<int> groupOfRow(ordered.size());
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        int *slot = dense ? &byPosition[size_t(numbers[i] - *low)] : nullptr;
+        if (!dense) {
+            auto it = byNumber.find(numbers[i]);
+            if (it == byNumber.end())
+                it = byNumber.insert(numbers[i], -1);
+            slot = &*it;
+        }
+        if (*slot < 0) {
+            *slot = int(groups.size());
+            groups.push_back(makeGroup(Identity{numbers[i], {}}, ordered[i]));
+        }
+        groupOfRow[i] = *slot;
+    }
+    return groupOfRow;
+}
+
 void GridRowTree::buildGroups(const std::vector<int> &ordered)
 {
     m_groups.clear();
@@ -136,26 +182,16 @@ void GridRowTree::buildGroups(const std::vector<int> &ordered)
     }
     const bool textual = groupsByText();
     std::vector<Group> groups;
-    QHash<qint64, int> byNumber;
-    QHash<QString, int> byText;
-    for (int row : ordered) {
-        const Identity identity = identityOf(row);
-        int index;
-        if (textual) {
-            auto it = byText.constFind(identity.text);
-            if (it == byText.cend())
-                it = byText.insert(identity.text, int(groups.size()));
-            index = *it;
-        } else {
-            auto it = byNumber.constFind(identity.number);
-            if (it == byNumber.cend())
-                it = byNumber.insert(identity.number, int(groups.size()));
-            index = *it;
-        }
-        if (index == int(groups.size()))
-            groups.push_back(makeGroup(identity, row));
-        groups[index].rows.push_back(row);
-    }
+    const std::vector<int> groupOfRow = textual ? groupByText(ordered, groups) : groupByNumber(ordered, groups);
+    // Each group's rows are counted first: growing two thousand lists a row
+    // at a time would copy them again and again.
+    std::vector<int> sizes(groups.size(), 0);
+    for (int index : groupOfRow)
+        ++sizes[index];
+    for (size_t index = 0; index < groups.size(); ++index)
+        groups[index].rows.reserve(sizes[index]);
+    for (size_t i = 0; i < ordered.size(); ++i)
+        groups[groupOfRow[i]].rows.push_back(ordered[i]);
 
     const GridColumn &c = m_cells.column(m_groupColumn);
     std::vector<int> ranks;
@@ -242,13 +278,16 @@ void GridRowTree::build(const std::vector<int> &ordered, int count)
     m_where.assign(count, Where{});
     m_groupAmounts.assign(m_groupSumColumn >= 0 ? count : 0, 0);
     m_totalAmounts.assign(m_totalColumn >= 0 ? count : 0, 0);
-    for (int g = 0; g < int(m_groups.size()); ++g) {
+    for (int g = 0; g < int(m_groups.size()); ++g)
         refreshWhere(g, 0);
-        for (int row : m_groups[g].rows) {
+    // Read in the data set's order, where the values lie one after another:
+    // in the list's order each read would miss the cache at a million rows.
+    for (int row = 0; row < count; ++row)
+        if (m_where[row].group >= 0)
             computeAmounts(row);
+    for (int g = 0; g < int(m_groups.size()); ++g)
+        for (int row : m_groups[g].rows)
             addToSums(g, row, +1);
-        }
-    }
     m_shownCount = int(ordered.size());
 }
 

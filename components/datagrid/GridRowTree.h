@@ -112,6 +112,10 @@ private:
     int compareGroups(const Group &a, const Group &b) const;
     bool groupsByText() const;
     void buildGroups(const std::vector<int> &ordered);
+    // The groups of the ordered rows in the order they first come, and the
+    // group of each row.
+    std::vector<int> groupByText(const std::vector<int> &ordered, std::vector<Group> &groups) const;
+    std::vector<int> groupByNumber(const std::vector<int> &ordered, std::vector<Group> &groups) const;
     void reindexGroups();
     void refreshWhere(int group, int fromPosition);
     void computeAmounts(int row);

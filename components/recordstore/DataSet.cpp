@@ -310,6 +310,15 @@ qint64 DataSet::numberAt(int row, int field, qint64 nullValue) const
     return m_rows.numberOr(storageIndex(row), field, nullValue);
 }
 
+bool DataSet::textViewAt(int row, int field, QUtf8StringView &text) const
+{
+    if (row < 0 || row >= recordCount() || field < 0 || field >= m_storedFieldCount
+        || m_fields[field].type != FieldType::Text)
+        return false;
+    text = m_rows.textView(storageIndex(row), field);
+    return true;
+}
+
 QVariant DataSet::value(const QString &field) const
 {
     const int index = requireField(field);

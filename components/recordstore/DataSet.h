@@ -84,6 +84,10 @@ public:
     bool readsAsNumber(int field) const;
     // Such a field of any visible row; `nullValue` for a null or no row.
     qint64 numberAt(int row, int field, qint64 nullValue) const;
+    // A stored text field of any visible row as its UTF-8 bytes (empty for
+    // a null): for reading a million texts without a QString each. False
+    // for any other field, or no row.
+    bool textViewAt(int row, int field, QUtf8StringView &text) const;
 
     QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField) const;
 

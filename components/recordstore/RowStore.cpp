@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -96,8 +97,9 @@ void RowStore::Column::remove(int row)
 void RowStore::Column::spread()
 {
     uniform = false;
-    nulls.assign(uniformRows, uniformCell.null);
     wide = !fits32(uniformCell.number);
+    reserve(reserved);
+    nulls.assign(uniformRows, uniformCell.null);
     if (wide)
         numbers.assign(uniformRows, uniformCell.number);
     else
@@ -106,9 +108,26 @@ void RowStore::Column::spread()
 
 void RowStore::Column::widen()
 {
+    numbers.reserve(std::max(reserved, narrow.size()));
     numbers.assign(narrow.begin(), narrow.end());
     narrow = {};
     wide = true;
+}
+
+void RowStore::Column::reserve(size_t rows)
+{
+    reserved = rows;
+    if (!holdsCells()) {
+        others.reserve(rows);
+        return;
+    }
+    if (uniform)
+        return;
+    nulls.reserve(rows);
+    if (wide)
+        numbers.reserve(rows);
+    else
+        narrow.reserve(rows);
 }
 
 // ---- The store
@@ -125,14 +144,15 @@ void RowStore::reset(const QList<FieldType> &types)
     m_recentTexts.assign(RecentTextSlots, NullText);
 }
 
+void RowStore::reserve(int rows)
+{
+    for (Column &c : m_columns)
+        c.reserve(size_t(std::max(rows, 0)));
+}
+
 void RowStore::squeeze()
 {
-    for (Column &c : m_columns) {
-        c.narrow.shrink_to_fit();
-        c.numbers.shrink_to_fit();
-        c.nulls.shrink_to_fit();
-        c.others.shrink_to_fit();
-    }
+    // A large block is given back in place, without copying it.
     m_textBytes.squeeze();
 }
 
@@ -228,6 +248,12 @@ qint64 RowStore::numberOr(int row, int column, qint64 nullValue) const
 {
     const Cell cell = m_columns[column].cellAt(row);
     return cell.null ? nullValue : cell.number;
+}
+
+QUtf8StringView RowStore::textView(int row, int column) const
+{
+    const Cell cell = m_columns[column].cellAt(row);
+    return cell.null ? QUtf8StringView() : textAt(TextRef(cell.number));
 }
 
 RecordValues RowStore::row(int row) const

@@ -26,7 +26,13 @@ public:
     // No rows, the columns of these types.
     void reset(const QList<FieldType> &types);
     void clear() { reset(types()); }
-    // Gives back what growing while reading left unused.
+    // Room for this many rows in all, known before reading (a count of the
+    // table): a million rows are then read without copying any column as it
+    // grows.
+    void reserve(int rows);
+    // Gives back what growing the texts while reading left unused. The
+    // columns are kept as they grew: shrinking one would copy it whole, and
+    // the room a large column never used was never touched either.
     void squeeze();
 
     int rowCount() const { return m_rowCount; }
@@ -39,6 +45,9 @@ public:
     // Julian day; 0 for a null; text read as a number.
     qint64 number(int row, int column) const;
     RecordValues row(int row) const;
+    // A text column's value as the UTF-8 it is held in, without making a
+    // QString; empty for a null.
+    QUtf8StringView textView(int row, int column) const;
     // Whether a row of `other`, a store of the same column types, holds the
     // same values as `row`: comparing native values, without a QVariant, so
     // that a whole table read again is compared with the one held quickly.
@@ -88,6 +97,7 @@ private:
         bool uniform = true;
         int uniformRows = 0;
         Cell uniformCell;
+        size_t reserved = 0; // rows, taken once the rows stop being alike
         bool wide = false;
         std::vector<qint32> narrow; // while every value fits 32 bits
         std::vector<qint64> numbers; // once one does not
@@ -101,6 +111,7 @@ private:
         void remove(int row);
         void spread();
         void widen();
+        void reserve(size_t rows);
     };
 
     static qint64 numberOf(FieldType type, const QVariant &value);

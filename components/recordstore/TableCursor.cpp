@@ -208,6 +208,8 @@ void TableCursor::readRows(RowStore &rows, QHash<qint64, qint64> &versions, cons
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns.join(u", "), m_table.name, where, m_table.keyField);
     const QList<FieldType> types = storedTypesOf(m_table.fields);
     rows.reset(types);
+    if (condition.isEmpty())
+        rows.reserve(countRows());
     if (!versioned && values.isEmpty() && engine.readRows(db, sql, types, rows))
         return;
     QSqlQuery q(db);
@@ -227,6 +229,16 @@ void TableCursor::readRows(RowStore &rows, QHash<qint64, qint64> &versions, cons
     }
     if (q.lastError().isValid())
         throw m_connection->statementFailed(q.lastError(), false);
+}
+
+int TableCursor::countRows()
+{
+    QSqlQuery q(m_connection->openDatabase());
+    // Only a hint for the room to make: a count that fails leaves the
+    // columns to grow as they are read, and the read says what went wrong.
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(m_table.name)) || !q.next())
+        return 0;
+    return q.value(0).toInt();
 }
 
 bool TableCursor::changedInArchive()

@@ -89,6 +89,8 @@ private:
     // `rows`; their versions into `versions` where the engine keeps them.
     void readRows(RowStore &rows, QHash<qint64, qint64> &versions, const QString &condition = {},
                   const QVariantList &values = {});
+    // The table's rows as the archive counts them now; 0 when it cannot.
+    int countRows();
     bool rereadRows(bool byVersion);
     // The rows whose version moved since they were read, merged in; false
     // when they could not be merged row by row.

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
@@ -491,6 +492,19 @@ private Q_SLOTS:
         m_program->HomePage->ui()->CheckNoScadenze->setChecked(true); // the first check runs anyway
         activate(m_program->HomePage);
         QVERIFY(m_program->RicordaScadenze->isVisible());
+    }
+
+    // What the opening found is still the archive's: shown, not read twice.
+    void theFirstActivationShowsTheCheckMadeAtOpening()
+    {
+        start();
+        addDeadlines(u"(Data, IDDestinatari, Importo) VALUES ('2026-12-16', 1, 100000)"_s);
+        m_program.reset();
+        start();
+        const QSignalSpy readAgain(m_program->HomePage->controllaScade(), &DataSet::reset);
+        activate(m_program->HomePage);
+        QVERIFY(m_program->RicordaScadenze->isVisible());
+        QCOMPARE(readAgain.count(), 0);
     }
 
     void seriesButtonsFollowTheFocusedDeadline()

@@ -232,6 +232,33 @@ private Q_SLOTS:
         if (bad.op != Op::Like)
             QVERIFY_THROWS_EXCEPTION(Error, m_conditions.toFilterText());
     }
+
+    // Texts outside ASCII, and case folding that only Unicode knows (the
+    // Kelvin sign reads as a k), found as QString finds them. Added last:
+    // the rows stay for no other case.
+    void containsFindsTextsInAnyScript_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("ascii in an accented text") << u"CITT"_s << true;
+        QTest::newRow("accented in any case") << u"CITTÀ"_s << true;
+        QTest::newRow("folded by unicode") << u"KELVIN"_s << true;
+        QTest::newRow("ascii nowhere") << u"CITY"_s << false;
+    }
+
+    void containsFindsTextsInAnyScript()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, found);
+        if (m_entries->locate(u"Descrizione"_s, u"Tassa città"_s) == false) {
+            addEntry(0, QDate(2026, 12, 18), u"Tassa città"_s, 1, "3", false);
+            addEntry(0, QDate(2026, 12, 18), QString(QChar(0x212A)) + u"elvin"_s, 1, "3", false);
+        }
+        m_conditions.clear();
+        m_conditions.add(item(u"Descrizione"_s, Op::Like, typed));
+        const QList<qint64> ids = matchedIds(m_conditions.compile(Clock::today(), Qt::Monday));
+        QCOMPARE(!ids.isEmpty(), found);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataGridConditions)

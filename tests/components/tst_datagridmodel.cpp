@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -261,6 +263,49 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, expected);
         m_model->setSortColumn(column, order);
         QCOMPARE(shownIds(*m_model), expected);
+    }
+
+    // Many rows, with keys narrow enough to sort by their bits in several
+    // passes or so wide that they are compared; ties in data set order.
+    void sortsManyRowsAsComparingThemWould_data()
+    {
+        QTest::addColumn<qint64>("spread");
+        QTest::addColumn<Qt::SortOrder>("order");
+        QTest::newRow("few amounts, many ties") << qint64(7) << Qt::AscendingOrder;
+        QTest::newRow("few amounts descending") << qint64(7) << Qt::DescendingOrder;
+        QTest::newRow("amounts over 30 bits") << (qint64(1) << 30) << Qt::AscendingOrder;
+        QTest::newRow("amounts over 30 bits descending") << (qint64(1) << 30) << Qt::DescendingOrder;
+        QTest::newRow("amounts over the whole range") << std::numeric_limits<qint64>::max() << Qt::AscendingOrder;
+        QTest::newRow("whole range descending") << std::numeric_limits<qint64>::max() << Qt::DescendingOrder;
+    }
+
+    void sortsManyRowsAsComparingThemWould()
+    {
+        QFETCH(qint64, spread);
+        QFETCH(Qt::SortOrder, order);
+        QRandomGenerator random(31);
+        QList<std::pair<qint64, qint64>> expected; // amount in units, id
+        for (int row = 0; row < m_entries->recordCount(); ++row)
+            expected.append({m_entries->numberAt(row, m_entries->requireField(u"Importo"_s), 0), idOf(row)});
+        {
+            Transaction t(*m_connection);
+            for (int i = 0; i < 3000; ++i) {
+                const qint64 units = qint64(random.generate64() % quint64(spread)) * (i % 2 ? 1 : -1);
+                m_entries->append();
+                m_entries->setValue(u"Importo"_s, QVariant::fromValue(Currency::fromUnits(units)));
+                m_entries->post();
+                expected.append({units, m_entries->asInteger(u"Id"_s)});
+            }
+            t.commit();
+        }
+        std::stable_sort(expected.begin(), expected.end(), [order](const auto &a, const auto &b) {
+            return order == Qt::AscendingOrder ? a.first < b.first : a.first > b.first;
+        });
+        QList<qint64> ids;
+        for (const auto &[units, id] : std::as_const(expected))
+            ids << id;
+        m_model->setSortColumn(Amount, order);
+        QCOMPARE(shownIds(*m_model), ids);
     }
 
     void groupsByLookupTextWithCountsAndSums()

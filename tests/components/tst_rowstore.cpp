@@ -97,6 +97,34 @@ private Q_SLOTS:
         QCOMPARE(store.number(1, 3), QDate(1899, 12, 30).toJulianDay());
     }
 
+    // Room made before reading, fewer or more rows than come: columns that
+    // stay alike, that stop being alike, and that need 64 bits all the same.
+    void roomMadeBeforeReadingChangesNoValue_data()
+    {
+        QTest::addColumn<int>("reserved");
+        QTest::newRow("none") << 0;
+        QTest::newRow("fewer than come") << 2;
+        QTest::newRow("exactly") << 5;
+        QTest::newRow("more than come") << 1000;
+    }
+
+    void roomMadeBeforeReadingChangesNoValue()
+    {
+        QFETCH(int, reserved);
+        RowStore store;
+        store.reset(Types);
+        store.reserve(reserved);
+        const QList<RecordValues> rows = edgeRows();
+        for (const RecordValues &row : rows)
+            store.appendRow(row);
+        for (int row = 0; row < rows.size(); ++row)
+            compareRow(store, row, rows[row]);
+        store.squeeze();
+        store.removeRow(0);
+        for (int row = 1; row < rows.size(); ++row)
+            compareRow(store, row - 1, rows[row]);
+    }
+
     void changesAndRemovalsKeepTheOtherRows()
     {
         RowStore store;
