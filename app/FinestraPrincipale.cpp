@@ -192,9 +192,9 @@ void FinestraPrincipale::cambiaAvvioAutomatico()
 void FinestraPrincipale::CreaAvvioAutomatico()
 {
 #ifdef Q_OS_WIN
-    const QString programma = QDir(m_cartellaProgramma).filePath(u"Tempolibrio.exe"_s);
+    const QString programma = QDir(m_cartelle.programFolder()).filePath(u"Tempolibrio.exe"_s);
 #else
-    const QString programma = QDir(m_cartellaProgramma).filePath(u"Tempolibrio"_s);
+    const QString programma = QDir(m_cartelle.programFolder()).filePath(u"Tempolibrio"_s);
 #endif
     Autostart::add(NomeAvvioAutomatico, programma, u"Tempolibrio"_s);
     MessageBox::information(this, u"Operazione eseguita con successo."_s);
@@ -208,10 +208,10 @@ void FinestraPrincipale::ToglieAvvioAutomatico()
 
 void FinestraPrincipale::mostraGuida()
 {
-    const QDir cartella(m_cartellaProgramma);
+    const QDir cartella(m_cartelle.programFolder());
     // Beside the program as built, or where an installation puts shared files.
     QStringList guide{cartella.filePath(u"HelpTempolibrio.chm"_s), cartella.filePath(u"help/index.html"_s),
-                      cartella.filePath(u"../share/tempolibrio/help/index.html"_s)};
+                      QDir(m_cartelle.shareFolder()).filePath(u"help/index.html"_s)};
     for (QString &guida : guide)
         guida = QDir::cleanPath(guida);
     for (const QString &guida : std::as_const(guide)) {
@@ -235,9 +235,9 @@ void FinestraPrincipale::mostraInformazioni()
     informazioni.exec();
 }
 
-QString FinestraPrincipale::fileImpostazioni()
+QString FinestraPrincipale::fileImpostazioni() const
 {
-    return QDir::current().filePath(u"cxPropertiesStore2"_s);
+    return m_cartelle.settingsFile(u"cxPropertiesStore2"_s);
 }
 
 void FinestraPrincipale::ripristinaImpostazioni()
@@ -685,7 +685,7 @@ void FinestraPrincipale::stampaScadenze()
         return;
     if (Aggiornamento)
         Aggiornamento->allinea();
-    StampaScadenze::stampa(this, m_data, Elenco->conditions());
+    StampaScadenze::stampa(this, m_data, Elenco->conditions(), m_cartelle.sharedFile(StampaScadenze::FileModello));
 }
 
 void FinestraPrincipale::mostraAnagrafica()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include "components/files/ProgramFolders.h"
 #include "components/settings/SettingsStore.h"
 
 #include <QMainWindow>
@@ -63,11 +64,12 @@ public:
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }
 
     // The choices kept from one run to the next in "cxPropertiesStore2", in
-    // the working directory. Restoring runs the controls' change handling as
+    // the working directory (with the configuration, when installed). Restoring runs the controls' change handling as
     // a user's change would; it needs the list's columns, so it comes once
     // the data module is known and before the archive is opened.
-    // Where the executable lives: the help file and the autostart entry name it.
-    void setCartellaProgramma(const QString &cartella) { m_cartellaProgramma = cartella; }
+    // Where the executable lives (the help file and the autostart entry name
+    // it), where the settings go and where the shipped files are read from.
+    void setCartelle(const ProgramFolders &cartelle) { m_cartelle = cartelle; }
 
     // "Aggiunge/Toglie Avvio automatico con windows": the check mark alone
     // decides whether the entry is added or removed.
@@ -80,7 +82,7 @@ public:
     void mostraGuida();
     void mostraInformazioni();
 
-    static QString fileImpostazioni();
+    QString fileImpostazioni() const;
     void ripristinaImpostazioni();
     void salvaImpostazioni() const;
 
@@ -156,7 +158,7 @@ private:
     FinestraPromemoria *m_ricorda = nullptr;
     bool m_firstActivationDone = false;
     SettingsStore m_impostazioni;
-    QString m_cartellaProgramma;
+    ProgramFolders m_cartelle;
     QDate m_giornoCondizioni;
     QDate m_primoGiorno;
     QDate m_ultimoGiorno;

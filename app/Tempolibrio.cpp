@@ -23,17 +23,25 @@
 using namespace Qt::StringLiterals;
 
 Tempolibrio::Tempolibrio(const QString &programFolder)
+    : Tempolibrio(ProgramFolders(programFolder, u"tempolibrio"_s))
+{
+}
+
+Tempolibrio::Tempolibrio(const ProgramFolders &cartelle)
     : tracker(new ActivationTracker())
     , HomePage(new FinestraPrincipale())
 {
-    HomePage->setCartellaProgramma(programFolder);
+    // Without its folders an installed program's first start has nowhere to
+    // write; told, and it goes on as with an archive that cannot be opened.
+    Guard::run(nullptr, [&] { cartelle.createFolders(); });
+    HomePage->setCartelle(cartelle);
     HomePage->setActivationTracker(tracker);
     Calendario = new FinestraCalendario(HomePage);
     Calendario->setWindowFlag(Qt::Window);
     Calendario->setActivationTracker(tracker);
     HomePage->setCalendario(Calendario);
 
-    DataModule1 = new ModuloDati(programFolder, HomePage);
+    DataModule1 = new ModuloDati(cartelle.configFolder(), cartelle.dataFolder(), HomePage);
     DataModule1->informa = [](const QString &testo) { MessageBox::information(nullptr, testo); };
     DataModule1->chiedi = [](const QString &domanda) {
         return MessageBox::question(nullptr, domanda) == MessageBox::Answer::Yes;
@@ -58,6 +66,7 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
 
     RicordaScadenze = new FinestraPromemoria(HomePage->ControllaScade, HomePage->ControlloPeriodico, HomePage);
     RicordaScadenze->setDataModule(DataModule1);
+    RicordaScadenze->setCartelle(cartelle);
     RicordaScadenze->setActivationTracker(tracker);
     HomePage->setRicordaScadenze(RicordaScadenze);
 }
@@ -66,6 +75,11 @@ Tempolibrio::~Tempolibrio()
 {
     delete HomePage;
     delete tracker;
+}
+
+ProgramFolders cartelleDelProgramma()
+{
+    return ProgramFolders(QCoreApplication::applicationDirPath(), u"tempolibrio"_s);
 }
 
 void impostaLingua()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/files/ProgramFolders.h"
+
 #include <QString>
 
 class ActivationTracker;
@@ -15,6 +17,8 @@ struct Tempolibrio
 {
     // Never throws: an archive that cannot be opened is reported and the
     // program goes on with the tables closed.
+    explicit Tempolibrio(const ProgramFolders &cartelle);
+    // A program in `programFolder`, as if it were started from there.
     explicit Tempolibrio(const QString &programFolder);
     ~Tempolibrio();
 
@@ -27,6 +31,10 @@ struct Tempolibrio
     Tempolibrio(const Tempolibrio &) = delete;
     Tempolibrio &operator=(const Tempolibrio &) = delete;
 };
+
+// The folders of the program as started: beside it, or the user's own when
+// it is installed. The commands of the command line work on the same files.
+ProgramFolders cartelleDelProgramma();
 
 // Italian texts for Qt's own dialogs, and Italian number and date formats
 // when the system names no locale.

@@ -16,6 +16,11 @@
 using namespace Qt::StringLiterals;
 
 ModuloDati::ModuloDati(const QString &programFolder, QObject *parent)
+    : ModuloDati(programFolder, programFolder, parent)
+{
+}
+
+ModuloDati::ModuloDati(const QString &configFolder, const QString &dataFolder, QObject *parent)
     : QObject(parent)
     , Connessione(new Connection(this))
     , TabMovimenti(new TableCursor(Connessione, Schema::movimenti(), this))
@@ -24,7 +29,8 @@ ModuloDati::ModuloDati(const QString &programFolder, QObject *parent)
     , TabAcconti(new TableCursor(Connessione, Schema::acconti(), this))
     , EventsTable(new TableCursor(Connessione, Schema::events(), this))
     , NomiTable(new TableCursor(Connessione, Schema::nominativi(), this))
-    , m_programFolder(programFolder)
+    , m_configFolder(configFolder)
+    , m_dataFolder(dataFolder)
 {
     setObjectName(u"DataModule1"_s);
     TabMovimenti->addLookupField(FieldDef::text(Schema::Campo::NomeDestinatario, 40), Schema::Campo::IDDestinatari,
@@ -49,12 +55,12 @@ void ModuloDati::setOverdueQuery(Query *query)
 
 QString ModuloDati::configFile() const
 {
-    return QDir(m_programFolder).filePath(DBArchivi::fileName());
+    return QDir(m_configFolder).filePath(DBArchivi::fileName());
 }
 
 QString ModuloDati::defaultArchive() const
 {
-    return QDir::toNativeSeparators(QDir(m_programFolder).filePath(u"Archivio.mdb"_s));
+    return QDir::toNativeSeparators(QDir(m_dataFolder).filePath(u"Archivio.mdb"_s));
 }
 
 QString ModuloDati::archivioInUso() const
@@ -89,7 +95,7 @@ void ModuloDati::leggiConfigurazione()
     ArchivioRecord &first = noRecord ? Archivi.records.emplace_back() : Archivi.records.first();
     const bool complete = !noRecord && !first.Path.isEmpty();
     if (first.Database.isEmpty() && first.Path.isEmpty())
-        first = ArchivioRecord{defaultArchive(), QDir::toNativeSeparators(m_programFolder)};
+        first = ArchivioRecord{defaultArchive(), QDir::toNativeSeparators(m_dataFolder)};
     else if (first.Path.isEmpty())
         first.Path = recordFor(first.Database).Path;
     if (!copy.isEmpty())
@@ -159,10 +165,10 @@ void ModuloDati::ApriArchivio(const QString &file)
 
 ArchivioRecord ModuloDati::recordFor(const QString &archive) const
 {
-    // An archive on a server has no folder of its own: the program's folder
-    // stands in for it.
+    // An archive on a server has no folder of its own: the default archive's
+    // folder stands in for it.
     if (PostgresAddress::isAddress(archive))
-        return {archive, QDir::toNativeSeparators(m_programFolder)};
+        return {archive, QDir::toNativeSeparators(m_dataFolder)};
     return ArchivioRecord::forDatabase(archive);
 }
 

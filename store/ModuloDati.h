@@ -21,6 +21,9 @@ class ModuloDati : public QObject
 public:
     // `programFolder` holds Configura.txt and the default archive.
     explicit ModuloDati(const QString &programFolder, QObject *parent = nullptr);
+    // Configura.txt in `configFolder`, the default archive in `dataFolder`
+    // (an installed program writes neither beside itself).
+    ModuloDati(const QString &configFolder, const QString &dataFolder, QObject *parent);
 
     // The overdue query belongs to the main window but runs on our connection
     // and is opened by the start-up sequence.
@@ -95,6 +98,7 @@ private:
     void regolaCancellazioneScadenza(TableCursor &cursor);
     void regolaNuovoAcconto(TableCursor &cursor);
 
-    QString m_programFolder;
+    QString m_configFolder;
+    QString m_dataFolder;
     Query *m_overdueQuery = nullptr;
 };
