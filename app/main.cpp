@@ -1,5 +1,5 @@
-#include "app/AvanzamentoConversione.h"
 #include "app/FinestraPrincipale.h"
+#include "app/RigaDiComando.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
 #include "components/app/MemoryTuning.h"
@@ -12,18 +12,18 @@
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 2 && qstrcmp(argv[1], "--converti-archivio") == 0) {
-        QCoreApplication app(argc, argv);
-        return convertiDaRigaDiComando(QCoreApplication::arguments().mid(2));
-    }
+    if (const auto esito = RigaDiComando::eseguiDaMain(argc, argv))
+        return *esito;
     keepFreedMemoryForReuse();
     GuardedApplication app(argc, argv);
+    if (const auto esito = RigaDiComando::rifiutaAvanzati(app.arguments().mid(1)))
+        return *esito;
     Q_INIT_RESOURCE(icons);
     QApplication::setApplicationName(QStringLiteral("Tempolibrio"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tempolibrio"));
     impostaLingua();
     impostaCaratteri();
-    Tempolibrio program(QCoreApplication::applicationDirPath());
+    Tempolibrio program(cartelleDelProgramma());
     centreOnScreen(program.HomePage);
     program.HomePage->show();
     quitOnTerminationSignals();
