@@ -56,6 +56,23 @@ const Opzione *trova(const QList<Opzione> &tabella, const QString &nome)
     return nullptr;
 }
 
+// Wrapped to fit a terminal of 80 columns, each line indented.
+QString aCapo(const QString &testo, const QString &rientro, qsizetype larghezza = 78)
+{
+    QString risultato;
+    QString riga = rientro;
+    for (const QString &parola : testo.split(u' ', Qt::SkipEmptyParts)) {
+        if (riga.size() > rientro.size() && riga.size() + 1 + parola.size() > larghezza) {
+            risultato += riga + u'\n';
+            riga = rientro;
+        }
+        if (riga.size() > rientro.size())
+            riga += u' ';
+        riga += parola;
+    }
+    return risultato + riga + u'\n';
+}
+
 int rifiuta(const QList<Opzione> &tabella, const QString &motivo, QTextStream &err)
 {
     err << motivo << "\n\n" << aiuto(tabella);
@@ -80,7 +97,7 @@ QString aiuto(const QList<Opzione> &tabella)
         testo += u"  "_s + opzione.nome;
         if (!opzione.argomenti.isEmpty())
             testo += u' ' + opzione.argomenti;
-        testo += u"\n      "_s + opzione.descrizione + u'\n';
+        testo += u'\n' + aCapo(opzione.descrizione, u"      "_s);
     }
     return testo;
 }

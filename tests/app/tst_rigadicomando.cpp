@@ -101,12 +101,14 @@ private Q_SLOTS:
     void helpListsEveryOptionWithItsArgumentsAndDescription()
     {
         const QString aiuto = RigaDiComando::aiuto(RigaDiComando::opzioni());
+        for (const QString &riga : aiuto.split(u'\n'))
+            QVERIFY2(riga.size() <= 78, qPrintable(riga));
         QStringList nomi;
         for (const RigaDiComando::Opzione &opzione : RigaDiComando::opzioni()) {
             nomi << opzione.nome;
             QVERIFY2(aiuto.contains(u"  %1 %2\n"_s.arg(opzione.nome, opzione.argomenti).trimmed() + u'\n'),
                      qPrintable(opzione.nome));
-            QVERIFY2(aiuto.contains(opzione.descrizione), qPrintable(opzione.nome));
+            QVERIFY2(aiuto.simplified().contains(opzione.descrizione.simplified()), qPrintable(opzione.nome));
         }
         QCOMPARE(nomi, QStringList({u"--converti-archivio"_s, u"--importa-fatture"_s, u"--copia-di-sicurezza"_s,
                                      u"--esporta-ics"_s, u"--importa-ics"_s, u"--version"_s, u"--help"_s}));
