@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run   - set up what is missing, build, start Tempolibrio from build/bin
 # make test  - set up what is missing, build, run every test
 # make test-asan - build the tests with AddressSanitizer and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a Debian or Ubuntu package holds beyond the program and its share
 # files: the manual page, the AppStream metadata, the copyright and changelog
 # Debian asks for, a lower-case command. `make package` (CPack) builds

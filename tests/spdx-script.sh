@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/spdx on a small tree of its own: it marks each kind of source file
 # with the right comment (after a #! line), leaves data files alone, reports
 # what is missing in --check mode, and changes nothing when run again.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks that everything lands
 # where the desktop looks for it: the program on the path's bin, the menu
 # entry in share/applications, each icon in the hicolor size folder that
