@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run   - set up what is missing, build, start Tempolibrio from build/bin
 # make test  - set up what is missing, build, run every test
 # make test-asan - build the tests with AddressSanitizer and
@@ -5,9 +6,10 @@
 # make bench - build and run the benchmarks (pass flags with BENCH_ARGS=...)
 # make install - build, then install under the configured prefix (/usr/local
 #               unless PREFIX=... is given; DESTDIR=... stages it elsewhere)
+# make package - build, then tempolibrio_<version>_<arch>.deb in build/
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-asan bench install clean
+.PHONY: setup build run test test-asan bench install package clean
 
 setup:
 	@scripts/setup
@@ -36,6 +38,9 @@ bench: build
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build $(if $(PREFIX),--prefix "$(PREFIX)")
+
+package: build
+	cd build && cpack
 
 clean:
 	rm -rf build build-asan

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CopiaDaRigaDiComando.h"
 
-#include "app/FinestraPrincipale.h"
+#include "app/Tempolibrio.h"
 #include "components/Errors.h"
 #include "copie/CopiaArchivio.h"
 #include "copie/ImpostazioniCopie.h"
@@ -52,19 +53,19 @@ RichiestaCopia richiestaConfigurata(const QString &cartellaProgramma, const QStr
 
 }
 
-int copiaDiSicurezzaDaRigaDiComando(int argc, char *argv[])
+int copiaDiSicurezzaDaRigaDiComando(const QStringList &argomenti)
 {
-    const QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return copiaDiSicurezzaDaRigaDiComando(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath(),
-                                           FinestraPrincipale::fileImpostazioni(), out, err);
+    const ProgramFolders cartelle = cartelleDelProgramma();
+    return copiaDiSicurezzaDaRigaDiComando(argomenti, cartelle.configFolder(), fileImpostazioniDelProgramma(), out,
+                                           err);
 }
 
 void copiaPrimaDellaConversione(QTextStream &out, QTextStream &err)
 {
-    RichiestaCopia richiesta = richiestaConfigurata(QCoreApplication::applicationDirPath(),
-                                                    FinestraPrincipale::fileImpostazioni(), {}, err);
+    RichiestaCopia richiesta = richiestaConfigurata(cartelleDelProgramma().configFolder(),
+                                                    fileImpostazioniDelProgramma(), {}, err);
     if (!archivioCopiabile(richiesta.archivio))
         return;
     richiesta.motivo = Motivo::Conversione;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QStringList>
@@ -10,8 +11,7 @@ class QTextStream;
 // no display. Prints one line per thing done; the exit status is 0 when the
 // copy was made and passed its checks, 1 when it could not be made or failed
 // them, 2 for a wrong command.
-// `argv[2]` on are its arguments.
-int copiaDiSicurezzaDaRigaDiComando(int argc, char *argv[]);
+int copiaDiSicurezzaDaRigaDiComando(const QStringList &argomenti);
 // The same with the folder that holds Configura.txt, the settings file and
 // the streams given.
 int copiaDiSicurezzaDaRigaDiComando(const QStringList &argomenti, const QString &cartellaProgramma,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/EsportaIcsDaRigaDiComando.h"
 
 #include "app/Tempolibrio.h"
@@ -12,14 +13,12 @@
 
 using namespace Qt::StringLiterals;
 
-int esportaIcsDaRigaDiComando(int argc, char *argv[])
+int esportaIcsDaRigaDiComando(const QStringList &argomenti)
 {
-    QCoreApplication app(argc, argv);
     impostaLingua();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return esportaIcsDaRigaDiComando(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath(),
-                                     out, err);
+    return esportaIcsDaRigaDiComando(argomenti, cartelleDelProgramma().configFolder(), out, err);
 }
 
 int esportaIcsDaRigaDiComando(const QStringList &argomenti, const QString &cartellaProgramma, QTextStream &out,

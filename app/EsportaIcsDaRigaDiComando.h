@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QStringList>
@@ -9,6 +10,6 @@ class QTextStream;
 // iCalendar file, without a display. Exit status 0 when the file was
 // written, 1 when the archive could not be read or the file not written, 2
 // for a wrong command.
-int esportaIcsDaRigaDiComando(int argc, char *argv[]);
+int esportaIcsDaRigaDiComando(const QStringList &argomenti);
 int esportaIcsDaRigaDiComando(const QStringList &argomenti, const QString &cartellaProgramma, QTextStream &out,
                               QTextStream &err);

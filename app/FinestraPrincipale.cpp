@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FinestraPrincipale.h"
 
 #include "ui_FinestraPrincipale.h"
@@ -199,9 +200,9 @@ void FinestraPrincipale::cambiaAvvioAutomatico()
 void FinestraPrincipale::CreaAvvioAutomatico()
 {
 #ifdef Q_OS_WIN
-    const QString programma = QDir(m_cartellaProgramma).filePath(u"Tempolibrio.exe"_s);
+    const QString programma = QDir(m_cartelle.programFolder()).filePath(u"Tempolibrio.exe"_s);
 #else
-    const QString programma = QDir(m_cartellaProgramma).filePath(u"Tempolibrio"_s);
+    const QString programma = QDir(m_cartelle.programFolder()).filePath(u"Tempolibrio"_s);
 #endif
     Autostart::add(NomeAvvioAutomatico, programma, u"Tempolibrio"_s);
     MessageBox::information(this, u"Operazione eseguita con successo."_s);
@@ -215,10 +216,10 @@ void FinestraPrincipale::ToglieAvvioAutomatico()
 
 void FinestraPrincipale::mostraGuida()
 {
-    const QDir cartella(m_cartellaProgramma);
+    const QDir cartella(m_cartelle.programFolder());
     // Beside the program as built, or where an installation puts shared files.
     QStringList guide{cartella.filePath(u"HelpTempolibrio.chm"_s), cartella.filePath(u"help/index.html"_s),
-                      cartella.filePath(u"../share/tempolibrio/help/index.html"_s)};
+                      QDir(m_cartelle.shareFolder()).filePath(u"help/index.html"_s)};
     for (QString &guida : guide)
         guida = QDir::cleanPath(guida);
     for (const QString &guida : std::as_const(guide)) {
@@ -242,9 +243,9 @@ void FinestraPrincipale::mostraInformazioni()
     informazioni.exec();
 }
 
-QString FinestraPrincipale::fileImpostazioni()
+QString FinestraPrincipale::fileImpostazioni() const
 {
-    return QDir::current().filePath(u"cxPropertiesStore2"_s);
+    return m_cartelle.settingsFile(NomeFileImpostazioni);
 }
 
 void FinestraPrincipale::ripristinaImpostazioni()
@@ -721,7 +722,7 @@ void FinestraPrincipale::stampaScadenze()
         return;
     if (m_aggiornamento)
         m_aggiornamento->allinea();
-    StampaScadenze::stampa(this, m_data, m_elenco->conditions());
+    StampaScadenze::stampa(this, m_data, m_elenco->conditions(), m_cartelle.sharedFile(StampaScadenze::FileModello));
 }
 
 void FinestraPrincipale::mostraAnagrafica()

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDate>
+#include "components/files/ProgramFolders.h"
 #include "components/settings/SettingsStore.h"
 #include "copie/ImpostazioniCopie.h"
 
@@ -67,11 +69,12 @@ public:
     bool primaAttivazioneFatta() const { return m_firstActivationDone; }
 
     // The choices kept from one run to the next in "cxPropertiesStore2", in
-    // the working directory. Restoring runs the controls' change handling as
+    // the working directory (with the configuration, when installed). Restoring runs the controls' change handling as
     // a user's change would; it needs the list's columns, so it comes once
     // the data module is known and before the archive is opened.
-    // Where the executable lives: the help file and the autostart entry name it.
-    void setCartellaProgramma(const QString &cartella) { m_cartellaProgramma = cartella; }
+    // Where the executable lives (the help file and the autostart entry name
+    // it), where the settings go and where the shipped files are read from.
+    void setCartelle(const ProgramFolders &cartelle) { m_cartelle = cartelle; }
 
     // "Aggiunge/Toglie Avvio automatico con windows": the check mark alone
     // decides whether the entry is added or removed.
@@ -87,7 +90,8 @@ public:
     // Where the backup copies go and how many are kept, saved with the rest.
     ImpostazioniCopie &impostazioniCopie() { return m_impostazioniCopie; }
 
-    static QString fileImpostazioni();
+    QString fileImpostazioni() const;
+    static inline const QString NomeFileImpostazioni = QStringLiteral("cxPropertiesStore2");
     void ripristinaImpostazioni();
     void salvaImpostazioni() const;
 
@@ -193,7 +197,7 @@ private:
     bool m_controlloAttuale = false;
     SettingsStore m_impostazioni;
     ImpostazioniCopie m_impostazioniCopie;
-    QString m_cartellaProgramma;
+    ProgramFolders m_cartelle;
     QDate m_giornoCondizioni;
     QDate m_primoGiorno;
     QDate m_ultimoGiorno;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ImportaIcsDaRigaDiComando.h"
 
 #include "app/Tempolibrio.h"
@@ -15,14 +16,12 @@
 
 using namespace Qt::StringLiterals;
 
-int importaIcsDaRigaDiComando(int argc, char *argv[])
+int importaIcsDaRigaDiComando(const QStringList &argomenti)
 {
-    QCoreApplication app(argc, argv);
     impostaLingua();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return importaIcsDaRigaDiComando(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath(),
-                                     out, err);
+    return importaIcsDaRigaDiComando(argomenti, cartelleDelProgramma().configFolder(), out, err);
 }
 
 int importaIcsDaRigaDiComando(const QStringList &argomenti, const QString &cartellaProgramma, QTextStream &out,

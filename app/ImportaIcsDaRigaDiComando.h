@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QStringList>
@@ -11,6 +12,6 @@ class QTextStream;
 // appointments written), 1 when the file or the archive could not be read or
 // the archive refused the writing (then nothing was written, and the reason is
 // told), 2 for a wrong command.
-int importaIcsDaRigaDiComando(int argc, char *argv[]);
+int importaIcsDaRigaDiComando(const QStringList &argomenti);
 int importaIcsDaRigaDiComando(const QStringList &argomenti, const QString &cartellaProgramma, QTextStream &out,
                               QTextStream &err);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Tempolibrio.h"
 
 #include "app/AvanzamentoConversione.h"
@@ -24,17 +25,25 @@
 using namespace Qt::StringLiterals;
 
 Tempolibrio::Tempolibrio(const QString &programFolder)
+    : Tempolibrio(ProgramFolders(programFolder, u"tempolibrio"_s))
+{
+}
+
+Tempolibrio::Tempolibrio(const ProgramFolders &cartelle)
     : tracker(new ActivationTracker())
     , HomePage(new FinestraPrincipale())
 {
-    HomePage->setCartellaProgramma(programFolder);
+    // Without its folders an installed program's first start has nowhere to
+    // write; told, and it goes on as with an archive that cannot be opened.
+    Guard::run(nullptr, [&] { cartelle.createFolders(); });
+    HomePage->setCartelle(cartelle);
     HomePage->setActivationTracker(tracker);
     Calendario = new FinestraCalendario(HomePage);
     Calendario->setWindowFlag(Qt::Window);
     Calendario->setActivationTracker(tracker);
     HomePage->setCalendario(Calendario);
 
-    DataModule1 = new ModuloDati(programFolder, HomePage);
+    DataModule1 = new ModuloDati(cartelle.configFolder(), cartelle.dataFolder(), HomePage);
     DataModule1->informa = [](const QString &testo) { MessageBox::information(nullptr, testo); };
     DataModule1->chiedi = [](const QString &domanda) {
         return MessageBox::question(nullptr, domanda) == MessageBox::Answer::Yes;
@@ -60,6 +69,7 @@ Tempolibrio::Tempolibrio(const QString &programFolder)
 
     RicordaScadenze = new FinestraPromemoria(HomePage->controllaScade(), HomePage->controlloPeriodico(), HomePage);
     RicordaScadenze->setDataModule(DataModule1);
+    RicordaScadenze->setCartelle(cartelle);
     RicordaScadenze->setActivationTracker(tracker);
     HomePage->setRicordaScadenze(RicordaScadenze);
 }
@@ -68,6 +78,16 @@ Tempolibrio::~Tempolibrio()
 {
     delete HomePage;
     delete tracker;
+}
+
+ProgramFolders cartelleDelProgramma()
+{
+    return ProgramFolders(QCoreApplication::applicationDirPath(), u"tempolibrio"_s);
+}
+
+QString fileImpostazioniDelProgramma()
+{
+    return cartelleDelProgramma().settingsFile(FinestraPrincipale::NomeFileImpostazioni);
 }
 
 void impostaLingua()

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+#include "components/files/ProgramFolders.h"
 
 #include <QString>
 
@@ -16,6 +19,8 @@ struct Tempolibrio
 {
     // Never throws: an archive that cannot be opened is reported and the
     // program goes on with the tables closed.
+    explicit Tempolibrio(const ProgramFolders &cartelle);
+    // A program in `programFolder`, as if it were started from there.
     explicit Tempolibrio(const QString &programFolder);
     ~Tempolibrio();
 
@@ -29,6 +34,12 @@ struct Tempolibrio
     Tempolibrio(const Tempolibrio &) = delete;
     Tempolibrio &operator=(const Tempolibrio &) = delete;
 };
+
+// The folders of the program as started: beside it, or the user's own when
+// it is installed. The commands of the command line work on the same files.
+ProgramFolders cartelleDelProgramma();
+// The settings file ("cxPropertiesStore2") of the program as started.
+QString fileImpostazioniDelProgramma();
 
 // Italian texts for Qt's own dialogs, and Italian number and date formats
 // when the system names no locale.

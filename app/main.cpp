@@ -1,8 +1,6 @@
-#include "app/AvanzamentoConversione.h"
-#include "app/EsportaIcsDaRigaDiComando.h"
-#include "app/ImportaIcsDaRigaDiComando.h"
-#include "app/CopiaDaRigaDiComando.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FinestraPrincipale.h"
+#include "app/RigaDiComando.h"
 #include "app/Tempolibrio.h"
 #include "components/app/GuardedApplication.h"
 #include "components/app/LocalTimeZone.h"
@@ -11,33 +9,24 @@
 #include "components/app/QuitWhenShown.h"
 #include "components/app/WindowPlacement.h"
 #include "components/dialogs/Guard.h"
-#include "fatture/ImportaFattureDaRigaDiComando.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 2 && qstrcmp(argv[1], "--converti-archivio") == 0) {
-        QCoreApplication app(argc, argv);
-        return convertiDaRigaDiComando(QCoreApplication::arguments().mid(2));
-    }
-    if (argc >= 2 && qstrcmp(argv[1], "--esporta-ics") == 0) return esportaIcsDaRigaDiComando(argc, argv);
-    if (argc >= 2 && qstrcmp(argv[1], "--importa-ics") == 0) return importaIcsDaRigaDiComando(argc, argv);
-    if (argc >= 2 && qstrcmp(argv[1], "--copia-di-sicurezza") == 0)
-        return copiaDiSicurezzaDaRigaDiComando(argc, argv);
-    if (argc >= 2 && qstrcmp(argv[1], "--importa-fatture") == 0) {
-        QCoreApplication app(argc, argv);
-        return importaFattureDaRigaDiComando(QCoreApplication::arguments().mid(2));
-    }
+    if (const auto esito = RigaDiComando::eseguiDaMain(argc, argv))
+        return *esito;
     keepFreedMemoryForReuse();
     readLocalTimeZoneOnce();
     GuardedApplication app(argc, argv);
+    if (const auto esito = RigaDiComando::rifiutaAvanzati(app.arguments().mid(1)))
+        return *esito;
     Q_INIT_RESOURCE(icons);
     QApplication::setApplicationName(QStringLiteral("Tempolibrio"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tempolibrio"));
     impostaLingua();
     impostaCaratteri();
-    Tempolibrio program(QCoreApplication::applicationDirPath());
+    Tempolibrio program(cartelleDelProgramma());
     centreOnScreen(program.HomePage);
     program.HomePage->show();
     quitOnTerminationSignals();

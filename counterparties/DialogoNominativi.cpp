@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "counterparties/DialogoNominativi.h"
 
 #include "ui_DialogoNominativi.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server address the user types, also read back from Configura.txt.
 #include "FuzzInput.h"
 

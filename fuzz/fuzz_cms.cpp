@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A signed envelope (.p7m), DER or base64: its content taken out.
 #include "FuzzInput.h"
 

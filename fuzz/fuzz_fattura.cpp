@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An electronic invoice as it comes from outside: the XML reader (no DTD,
 // bounded depth) and the invoice read from its tree.
 #include "FuzzInput.h"

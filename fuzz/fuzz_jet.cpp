@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Access file given to the conversion or found at start-up: only
 // opening it (its header and list of tables), not reading its tables.
 #include "FuzzInput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recurrence rule stored with an appointment: any calendar tool that
 // shares the archive may have written it.
 #include "FuzzInput.h"

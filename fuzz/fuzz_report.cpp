@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A report template: a file beside the program that a user may replace.
 #include "FuzzInput.h"
 

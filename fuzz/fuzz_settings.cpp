@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file kept in the working directory, which anyone may edit.
 #include "FuzzInput.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A .zip of invoices, read in memory under its limits, every entry inflated.
 #include "FuzzInput.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "reminders/FinestraPromemoria.h"
 
 #include "ui_FinestraPromemoria.h"
@@ -86,9 +87,8 @@ void FinestraPromemoria::showEvent(QShowEvent *event)
 
 void FinestraPromemoria::attivata()
 {
-    // Looked for in the working directory at each activation: a missing file
-    // just means no sound.
-    const QFileInfo alarm(QDir::current().filePath(alarmFileName()));
+    // Looked for at each activation: a missing file just means no sound.
+    const QFileInfo alarm(m_cartelle.sharedFile(alarmFileName()));
     if (alarm.exists())
         m_playAlarm(alarm.absoluteFilePath());
     if (!ChiusuraAutomatica->isActive())

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+#include "components/files/ProgramFolders.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,6 +39,9 @@ public:
     void setAlarmPlayer(std::function<void(const QString &file)> player) { m_playAlarm = std::move(player); }
 
     static QString alarmFileName() { return QStringLiteral("Allarme.wav"); }
+    // Where the alarm is looked for: the working directory, then an
+    // installation's share folder.
+    void setCartelle(const ProgramFolders &cartelle) { m_cartelle = cartelle; }
 
     std::unique_ptr<Ui::FinestraPromemoria> ui;
     DataGridView *Elenco = nullptr;
@@ -58,6 +64,7 @@ private:
     QPointer<HeldTimer> m_controlloPeriodico;
     bool m_trattiene = false;
     ModuloDati *m_data = nullptr;
+    ProgramFolders m_cartelle;
     QSoundEffect *m_sound = nullptr;
     std::function<void(const QString &)> m_playAlarm;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/ModuloDati.h"
 
 #include "components/Clock.h"
@@ -16,6 +17,11 @@
 using namespace Qt::StringLiterals;
 
 ModuloDati::ModuloDati(const QString &programFolder, QObject *parent)
+    : ModuloDati(programFolder, programFolder, parent)
+{
+}
+
+ModuloDati::ModuloDati(const QString &configFolder, const QString &dataFolder, QObject *parent)
     : QObject(parent)
     , m_connessione(new Connection(this))
     , m_movimenti(new TableCursor(m_connessione, Schema::movimenti(), this))
@@ -24,7 +30,8 @@ ModuloDati::ModuloDati(const QString &programFolder, QObject *parent)
     , m_acconti(new TableCursor(m_connessione, Schema::acconti(), this))
     , m_appuntamenti(new TableCursor(m_connessione, Schema::events(), this))
     , m_nominativi(new TableCursor(m_connessione, Schema::nominativi(), this))
-    , m_programFolder(programFolder)
+    , m_configFolder(configFolder)
+    , m_dataFolder(dataFolder)
 {
     setObjectName(u"DataModule1"_s);
     m_movimenti->addLookupField(FieldDef::text(Schema::Campo::NomeDestinatario, 40), Schema::Campo::IDDestinatari,
@@ -49,12 +56,12 @@ void ModuloDati::setOverdueQuery(Query *query)
 
 QString ModuloDati::configFile() const
 {
-    return QDir(m_programFolder).filePath(DBArchivi::fileName());
+    return QDir(m_configFolder).filePath(DBArchivi::fileName());
 }
 
 QString ModuloDati::defaultArchive() const
 {
-    return QDir::toNativeSeparators(QDir(m_programFolder).filePath(u"Archivio.mdb"_s));
+    return QDir::toNativeSeparators(QDir(m_dataFolder).filePath(u"Archivio.mdb"_s));
 }
 
 QString ModuloDati::archivioInUso() const
@@ -89,7 +96,7 @@ void ModuloDati::leggiConfigurazione()
     ArchivioRecord &first = noRecord ? m_archivi.records.emplace_back() : m_archivi.records.first();
     const bool complete = !noRecord && !first.Path.isEmpty();
     if (first.Database.isEmpty() && first.Path.isEmpty())
-        first = ArchivioRecord{defaultArchive(), QDir::toNativeSeparators(m_programFolder)};
+        first = ArchivioRecord{defaultArchive(), QDir::toNativeSeparators(m_dataFolder)};
     else if (first.Path.isEmpty())
         first.Path = recordFor(first.Database).Path;
     if (!copy.isEmpty())
@@ -181,10 +188,10 @@ void ModuloDati::copiaPrimaDiUnaModificaDiMassa(const QString &motivo)
 
 ArchivioRecord ModuloDati::recordFor(const QString &archive) const
 {
-    // An archive on a server has no folder of its own: the program's folder
-    // stands in for it.
+    // An archive on a server has no folder of its own: the default archive's
+    // folder stands in for it.
     if (PostgresAddress::isAddress(archive))
-        return {archive, QDir::toNativeSeparators(m_programFolder)};
+        return {archive, QDir::toNativeSeparators(m_dataFolder)};
     return ArchivioRecord::forDatabase(archive);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "components/recordstore/Connection.h"
@@ -21,6 +22,9 @@ class ModuloDati : public QObject
 public:
     // `programFolder` holds Configura.txt and the default archive.
     explicit ModuloDati(const QString &programFolder, QObject *parent = nullptr);
+    // Configura.txt in `configFolder`, the default archive in `dataFolder`
+    // (an installed program writes neither beside itself).
+    ModuloDati(const QString &configFolder, const QString &dataFolder, QObject *parent);
 
     // The overdue query belongs to the main window but runs on our connection
     // and is opened by the start-up sequence.
@@ -122,6 +126,7 @@ private:
     TableCursor *m_appuntamenti;
     TableCursor *m_nominativi;
     DBArchivi m_archivi;
-    QString m_programFolder;
+    QString m_configFolder;
+    QString m_dataFolder;
     Query *m_overdueQuery = nullptr;
 };

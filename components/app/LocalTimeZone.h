@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Without TZ in the environment, the C library looks at /etc/localtime again

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/appointments/MemorySchedulerStorage.h"
 
 void MemorySchedulerStorage::setContents(QList<Appointment> appointments, QList<SchedulerResource> resources)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/appointments/SchedulerLabels.h"
 
 #include "components/appointments/Appointment.h"

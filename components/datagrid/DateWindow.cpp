@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/datagrid/DateWindow.h"
 
 DateWindow::Range DateWindow::range(Kind kind, const QDate &today, Qt::DayOfWeek firstDayOfWeek)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/datagrid/GridCellStyles.h"
 
 bool GridCellStyles::setColumnRule(int column, GridStyleCallback rule)

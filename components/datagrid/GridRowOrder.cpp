@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/datagrid/GridRowOrder.h"
 
 #include "components/datagrid/GridCellReader.h"

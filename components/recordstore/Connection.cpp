@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/recordstore/Connection.h"
 #include "components/recordstore/PostgresAddress.h"
 #include "components/recordstore/PostgresEngine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/signed/CmsContent.h"
 
 #include "components/Errors.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Validates the program's desktop entry with desktop-file-validate, which
 # reports errors and also hints; any output at all counts as a failure, so
 # that a warning does not pass unnoticed. Skips (exit 77) when the tool is

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the user help folder that F1 opens.
 
     helplinks.py HELP_FOLDER   check the folder; exit 1 listing every fault

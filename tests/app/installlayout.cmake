@@ -1,7 +1,9 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks that everything lands
 # where the desktop looks for it: the program on the path's bin, the menu
 # entry in share/applications, each icon in the hicolor size folder that
-# matches its real size, and the data files and help in share/tempolibrio.
+# matches its real size, the data files and help in share/tempolibrio, the
+# manual page, the AppStream metadata and the package's copyright.
 # The entry's Exec and Icon must name what was installed. Also checks that
 # the build put the help beside the program, where F1 opens it.
 #
@@ -69,11 +71,16 @@ foreach(size 16 24 32 48 64 128)
     endif()
 endforeach()
 
-foreach(file tempolibrio/Allarme.wav tempolibrio/help/index.html tempolibrio/help/stile.css)
+foreach(file tempolibrio/Allarme.wav tempolibrio/ScadenzeData.fr3 tempolibrio/help/index.html
+        tempolibrio/help/stile.css man/man1/tempolibrio.1.gz man/man1/Tempolibrio.1.gz
+        metainfo/it.tempolibrio.Tempolibrio.metainfo.xml doc/tempolibrio/copyright doc/tempolibrio/changelog.gz)
     if(NOT EXISTS ${SCRATCH}/share/${file})
         fault("share/${file} is missing")
     endif()
 endforeach()
+if(NOT EXISTS ${SCRATCH}/bin/tempolibrio)
+    fault("bin/tempolibrio, the lower-case command, is missing")
+endif()
 foreach(page ${help_sources})
     if(NOT EXISTS ${SCRATCH}/share/tempolibrio/help/${page})
         fault("share/tempolibrio/help/${page} is missing")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AvanzamentoConversione.h"
 #include "app/Tempolibrio.h"
 #include "components/dialogs/MessageBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "GridTables.h"
 #include "XlsReaders.h"
 #include "components/Clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "IcsPython.h"
 #include "components/appointments/AppointmentIcs.h"
 #include "components/appointments/IcsImport.h"

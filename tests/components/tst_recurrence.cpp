@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SchedulerTimes.h"
 #include "components/appointments/Recurrence.h"
 #include "components/appointments/SeriesOccurrences.h"

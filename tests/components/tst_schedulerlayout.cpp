@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PinnedClock.h"
 #include "components/appointments/MemorySchedulerStorage.h"
 #include "components/appointments/SchedulerModel.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A throwaway PostgreSQL cluster for the tests and benchmarks: made with
 # initdb in a folder of its own, listening only on a Unix socket in that
 # folder, run as an unprivileged user (postgres when we are root, as in CI).

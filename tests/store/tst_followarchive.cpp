@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArchiveFixture.h"
 #include "ArchivioSql.h"
 #include "ServerDatabase.h"

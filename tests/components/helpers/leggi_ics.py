@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads an iCalendar file from standard input with python3-icalendar, a
 parser independent of libical, and prints what it found as JSON: the zones
 and every VEVENT and VTODO with the properties the tests compare."""
