@@ -60,7 +60,7 @@ Tempolibrio::Tempolibrio(const ProgramFolders &cartelle)
     Guard::run(nullptr, [this] { HomePage->ripristinaImpostazioni(); });
     Guard::run(nullptr, [this] { HomePage->preparaElenco(); });
     Calendario->setDataModule(DataModule1);
-    Copie = collegaCopieDiSicurezza(HomePage, DataModule1, programFolder);
+    Copie = collegaCopieDiSicurezza(HomePage, DataModule1, cartelle.dataFolder());
     Guard::run(nullptr, [this] {
         // Reading a large archive is the longest part of a start.
         const BusyCursor occupato;
