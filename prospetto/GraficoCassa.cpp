@@ -39,7 +39,9 @@ QList<double> GraficoCassa::tacche(double minimo, double massimo)
     massimo = std::max(massimo, 0.0);
     if (massimo - minimo < 1)
         massimo = minimo + 1;
-    const double passo = passoTondo((massimo - minimo) / 5);
+    // The marks are labelled in whole euro: a finer step would print the
+    // same label more than once.
+    const double passo = std::max(1.0, passoTondo((massimo - minimo) / 5));
     QList<double> risultato;
     for (double v = std::floor(minimo / passo) * passo; v < massimo + passo - passo * 1e-9; v += passo)
         risultato << (std::abs(v) < passo * 1e-9 ? 0.0 : v);

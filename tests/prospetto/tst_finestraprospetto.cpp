@@ -281,7 +281,8 @@ private Q_SLOTS:
         QTest::newRow("positivi") << 0.0 << 930.0 << QList<double>{0, 200, 400, 600, 800, 1000};
         QTest::newRow("a cavallo dello zero") << -1200.0 << 3100.0 << QList<double>{-2000, -1000, 0, 1000, 2000, 3000, 4000};
         QTest::newRow("solo negativi") << -45000.0 << -1000.0 << QList<double>{-50000, -40000, -30000, -20000, -10000, 0};
-        QTest::newRow("niente") << 0.0 << 0.0 << QList<double>{0, 0.2, 0.4, 0.6000000000000001, 0.8, 1};
+        QTest::newRow("niente") << 0.0 << 0.0 << QList<double>{0, 1};
+        QTest::newRow("pochi euro") << 0.0 << 2.0 << QList<double>{0, 1, 2};
     }
 
     void axisMarksAreRoundAndHoldZero()
