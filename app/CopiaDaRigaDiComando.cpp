@@ -62,19 +62,26 @@ int copiaDiSicurezzaDaRigaDiComando(const QStringList &argomenti)
                                            err);
 }
 
-void copiaPrimaDellaConversione(QTextStream &out, QTextStream &err)
+bool copiaPrimaDiUnaModificaDaRigaDiComando(const QString &motivo, QTextStream &out, QTextStream &err)
 {
     RichiestaCopia richiesta = richiestaConfigurata(cartelleDelProgramma().configFolder(),
                                                     fileImpostazioniDelProgramma(), {}, err);
     if (!archivioCopiabile(richiesta.archivio))
-        return;
-    richiesta.motivo = Motivo::Conversione;
+        return true;
+    richiesta.motivo = motivo;
     richiesta.primaDiUnaModifica = true;
     try {
         out << u"Copia di sicurezza creata: %1\n"_s.arg(QDir::toNativeSeparators(copiaArchivio(richiesta).percorso));
+        return true;
     } catch (const Error &e) {
         err << e.message() << '\n';
+        return false;
     }
+}
+
+void copiaPrimaDellaConversione(QTextStream &out, QTextStream &err)
+{
+    copiaPrimaDiUnaModificaDaRigaDiComando(Motivo::Conversione, out, err);
 }
 
 int copiaDiSicurezzaDaRigaDiComando(const QStringList &argomenti, const QString &cartellaProgramma,

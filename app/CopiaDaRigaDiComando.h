@@ -22,3 +22,7 @@ int copiaDiSicurezzaDaRigaDiComando(const QStringList &argomenti, const QString 
 // writes a new archive and changes no existing one, so a copy that cannot be
 // made is only told.
 void copiaPrimaDellaConversione(QTextStream &out, QTextStream &err);
+// The same before any change of many rows made from the command line; false,
+// with the reason told, when the copy could not be made. An archive that is
+// not a file (a server) or does not exist yet needs none: true.
+bool copiaPrimaDiUnaModificaDaRigaDiComando(const QString &motivo, QTextStream &out, QTextStream &err);

@@ -6,7 +6,9 @@
 #include "app/EsportaIcsDaRigaDiComando.h"
 #include "app/ImportaIcsDaRigaDiComando.h"
 #include "app/Tempolibrio.h"
+#include "components/Errors.h"
 #include "fatture/ImportaFattureDaRigaDiComando.h"
+#include "store/ModuloDati.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,7 +28,15 @@ int importaFatture(const QStringList &argomenti)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return importaFattureDaRigaDiComando(argomenti, cartelleDelProgramma().configFolder(), out, err);
+    // As in the window, nothing is written before the archive was copied;
+    // without a copy, nothing is written at all.
+    return importaFattureDaRigaDiComando(argomenti, cartelleDelProgramma().configFolder(), out, err,
+                                         [&](ModuloDati &dati) {
+                                             dati.primaDiUnaModificaDiMassa = [&](const QString &motivo) {
+                                                 if (!copiaPrimaDiUnaModificaDaRigaDiComando(motivo, out, err))
+                                                     throw SilentAbort();
+                                             };
+                                         });
 }
 
 // Adding an option is adding its row.

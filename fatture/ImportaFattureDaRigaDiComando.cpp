@@ -51,7 +51,7 @@ int importaFattureDaRigaDiComando(const QStringList &args)
 }
 
 int importaFattureDaRigaDiComando(const QStringList &args, const QString &cartellaProgramma, QTextStream &out,
-                                  QTextStream &err)
+                                  QTextStream &err, const std::function<void(ModuloDati &)> &preparaDati)
 {
     const Argomenti a = analizza(args);
     if (!a.valido) {
@@ -61,6 +61,8 @@ int importaFattureDaRigaDiComando(const QStringList &args, const QString &cartel
     try {
         ModuloDati data(cartellaProgramma);
         data.informa = [&err](const QString &testo) { err << testo << '\n'; };
+        if (preparaDati)
+            preparaDati(data);
         data.apriAllAvvio();
         const DatiAzienda azienda = DatiAzienda::leggi(*data.connessione());
         const CodiciAzienda codici = a.codice.isEmpty() ? CodiciAzienda(azienda.partitaIva, azienda.codiceFiscale)

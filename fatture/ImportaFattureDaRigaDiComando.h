@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 #include <QStringList>
 
+class ModuloDati;
 class QTextStream;
 
 // `Tempolibrio --importa-fatture [--partita-iva CODICE] FILE_O_CARTELLA...`:
@@ -13,5 +16,7 @@ class QTextStream;
 // on a usage error or when the firm's code is known neither from the archive
 // nor from --partita-iva.
 int importaFattureDaRigaDiComando(const QStringList &args);
+// `preparaDati`, when given, wires the data module before the archive opens
+// (the copy made before the import writes).
 int importaFattureDaRigaDiComando(const QStringList &args, const QString &cartellaProgramma, QTextStream &out,
-                                  QTextStream &err);
+                                  QTextStream &err, const std::function<void(ModuloDati &)> &preparaDati = {});
