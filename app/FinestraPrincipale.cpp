@@ -114,7 +114,14 @@ FinestraPrincipale::FinestraPrincipale(QWidget *parent)
     resize(1026, 752 + m_ui->MainMenu1->sizeHint().height());
 }
 
-FinestraPrincipale::~FinestraPrincipale() = default;
+FinestraPrincipale::~FinestraPrincipale()
+{
+    // The data module is a child of ours and closes its tables as it goes,
+    // once this part of us is already gone: none of that may reach us.
+    disconnect(m_controllaScade, nullptr, this, nullptr);
+    if (m_data)
+        disconnect(m_data->movimenti(), nullptr, this, nullptr);
+}
 
 void FinestraPrincipale::preparaImpostazioni()
 {
