@@ -543,9 +543,10 @@ void TestIcalendar::hostileEventsAreBounded()
 
 void TestIcalendar::aVeryLongLineIsReadWhole()
 {
-    // Unfolded, as no client writes it: libical alone takes many minutes
-    // over a line this long.
-    const QByteArray text(24 * 1024 * 1024, 'y');
+    // Unfolded, as no client writes it: libical alone takes time that grows
+    // with the square of such a line (minutes at 24 MB). Two megabytes keep
+    // the check quick also under the sanitizers.
+    const QByteArray text(2 * 1024 * 1024, 'y');
     const IcsReader::Calendar calendar = IcsReader::read(
         wrapped("BEGIN:VEVENT\r\nUID:lungo\r\nDTSTART:20270101T090000\r\nDESCRIPTION:" + text
                 + "\r\nSUMMARY:Lungo\r\nEND:VEVENT\r\n"));
