@@ -7,7 +7,6 @@
 #include "store/DatiAzienda.h"
 #include "store/ModuloDati.h"
 
-#include <QCoreApplication>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -41,13 +40,6 @@ Argomenti analizza(const QStringList &args)
     return a;
 }
 
-}
-
-int importaFattureDaRigaDiComando(const QStringList &args)
-{
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    return importaFattureDaRigaDiComando(args, QCoreApplication::applicationDirPath(), out, err);
 }
 
 int importaFattureDaRigaDiComando(const QStringList &args, const QString &cartellaProgramma, QTextStream &out,
