@@ -18,6 +18,12 @@ namespace {
 
 using Valori = QList<std::pair<QString, QVariant>>;
 
+// An archive of an older copy that could not be completed lacks the table.
+bool haTabella(QSqlDatabase &db)
+{
+    return db.tables().contains(Schema::Tabella::Azienda, Qt::CaseInsensitive);
+}
+
 void esegui(Connection &connection, QSqlQuery &q, bool scrive)
 {
     if (!q.exec())
@@ -36,7 +42,7 @@ QVariant chiaveRiga(Connection &connection)
 void scrivi(Connection &connection, const Valori &valori)
 {
     Schema::completeArchive(connection);
-    if (!connection.openDatabase().tables().contains(Schema::Tabella::Azienda, Qt::CaseInsensitive))
+    if (!haTabella(connection.openDatabase()))
         throw Error(u"Impossibile salvare i dati dell'azienda: l'archivio «%1» non può essere aggiornato."_s.arg(
             connection.dataSource()));
     Transaction transaction(connection);
@@ -71,7 +77,7 @@ DatiAzienda DatiAzienda::leggi(Connection &connection)
 {
     DatiAzienda dati;
     QSqlDatabase &db = connection.openDatabase();
-    if (!db.tables().contains(Schema::Tabella::Azienda, Qt::CaseInsensitive))
+    if (!haTabella(db))
         return dati;
     QSqlQuery q(db);
     q.prepare(u"SELECT %1, %2, %3, %4 FROM %5 ORDER BY %6 LIMIT 1"_s.arg(
