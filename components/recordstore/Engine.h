@@ -3,6 +3,7 @@
 
 #include "components/recordstore/TableDef.h"
 
+#include <QHash>
 #include <QList>
 
 #include <optional>
@@ -98,13 +99,33 @@ public:
     // reason in the query's lastError().
     virtual std::optional<bool> changedSince(QSqlQuery &query, const TableDef &table, QVariant &stamp) const = 0;
 
-    // Appends every row of a statement without parameters to `rows`, whose
-    // columns are already of `types`. False when the engine has no faster way
-    // than Qt SQL's own results, which the caller then reads.
-    virtual bool readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
-                          RowStore &rows) const
+    // How an engine's own reading of a whole statement went (see readRows).
+    enum class DirectRead {
+        Done,
+        // The engine has no faster way than Qt SQL's own results here: the
+        // caller reads them instead, starting again, since part of the rows
+        // may have been appended already.
+        Unavailable,
+        // The statement failed: the reason is in the error, as Qt SQL would
+        // have given it, so the caller tells it (a broken link included) the
+        // same way for both ways of reading.
+        Failed
+    };
+    // Where a row's version goes when the statement reads one after the
+    // fields: into `byKey` under the row's value of `keyColumn`.
+    struct RowVersions
     {
-        Q_UNUSED(db) Q_UNUSED(sql) Q_UNUSED(types) Q_UNUSED(rows)
-        return false;
+        int keyColumn;
+        QHash<qint64, qint64> &byKey;
+    };
+    // Appends every row of a statement without parameters to `rows`, whose
+    // columns are already of `types`; with `versions`, the statement reads
+    // one column more, the version. A failure leaves the connection as it
+    // was, an open transaction included.
+    virtual DirectRead readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                                RowStore &rows, const RowVersions *versions, QSqlError &error) const
+    {
+        Q_UNUSED(db) Q_UNUSED(sql) Q_UNUSED(types) Q_UNUSED(rows) Q_UNUSED(versions) Q_UNUSED(error)
+        return DirectRead::Unavailable;
     }
 };

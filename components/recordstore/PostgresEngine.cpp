@@ -3,6 +3,7 @@
 
 #include "components/Errors.h"
 #include "components/recordstore/PostgresAddress.h"
+#include "components/recordstore/PostgresRowReader.h"
 #include "components/values/Currency.h"
 
 #include <QDateTime>
@@ -294,4 +295,10 @@ bool PostgresEngine::isConnectionLost(const QSqlError &error) const
         || mentions(error.text(), {"server closed the connection"_L1, "no connection to the server"_L1,
                                    "terminating connection"_L1, "connection to server"_L1,
                                    "could not receive data"_L1, "could not send data"_L1, "SSL SYSCALL"_L1});
+}
+
+Engine::DirectRead PostgresEngine::readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                                            RowStore &rows, const RowVersions *versions, QSqlError &error) const
+{
+    return PostgresRowReader(db, types, rows, versions).read(sql, error);
 }

@@ -32,6 +32,9 @@ public:
     bool asksForPassword(const QString &engineText) const override;
     bool isConnectionLost(const QSqlError &error) const override;
     bool keepsRowVersions() const override { return true; }
+    // Straight through libpq, where the build has it (see PostgresRowReader).
+    DirectRead readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types, RowStore &rows,
+                        const RowVersions *versions, QSqlError &error) const override;
 
     // Our own table of identity stamps, beside the archive's tables.
     static QString stampTable() { return QStringLiteral("recordstore_stamps"); }

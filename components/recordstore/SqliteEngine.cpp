@@ -358,36 +358,49 @@ void appendColumn(RowStore &rows, sqlite3_stmt *statement, int column, FieldType
     }
 }
 
+// What SQLite said, as Qt's driver would pass it on.
+QSqlError sqliteError(sqlite3 *handle)
+{
+    return QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError,
+                     QString::number(sqlite3_extended_errcode(handle)));
+}
+
 } // namespace
 
-bool SqliteEngine::readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
-                            RowStore &rows) const
+Engine::DirectRead SqliteEngine::readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                                          RowStore &rows, const RowVersions *versions, QSqlError &error) const
 {
     sqlite3 *handle = sharedHandle(db);
     if (!handle)
-        return false;
+        return DirectRead::Unavailable;
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
-        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
+        error = sqliteError(handle);
+        return DirectRead::Failed;
+    }
     const int n = int(types.size());
     int status;
     while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i)
             appendColumn(rows, statement, i, types[i]);
         rows.endRow();
+        if (versions)
+            versions->byKey.insert(sqlite3_column_int64(statement, versions->keyColumn),
+                                   sqlite3_column_int64(statement, n));
     }
-    sqlite3_finalize(statement);
     if (status != SQLITE_DONE)
-        throw Error(QStringLiteral("Errore dell'archivio: %1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
-    return true;
+        error = sqliteError(handle);
+    sqlite3_finalize(statement);
+    return status == SQLITE_DONE ? DirectRead::Done : DirectRead::Failed;
 }
 
 #else
 
-bool SqliteEngine::readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, RowStore &) const
+Engine::DirectRead SqliteEngine::readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, RowStore &,
+                                          const RowVersions *, QSqlError &) const
 {
-    return false;
+    return DirectRead::Unavailable;
 }
 
 #endif

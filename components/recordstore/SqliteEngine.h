@@ -22,8 +22,8 @@ public:
     QVariant fromStorage(FieldType type, const QVariant &stored) const override;
     QString createTableSql(const TableDef &table) const override;
     std::optional<bool> changedSince(QSqlQuery &query, const TableDef &table, QVariant &stamp) const override;
-    bool readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
-                  RowStore &rows) const override;
+    DirectRead readRows(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types, RowStore &rows,
+                        const RowVersions *versions, QSqlError &error) const override;
 
     // How long a statement waits for another program's lock before failing.
     static constexpr int BusyTimeoutMs = 5000;

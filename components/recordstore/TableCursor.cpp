@@ -208,11 +208,28 @@ void TableCursor::readRows(RowStore &rows, QHash<qint64, qint64> &versions, cons
     const QString where = condition.isEmpty() ? QString() : u" WHERE "_s + condition;
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns.join(u", "), m_table.name, where, m_table.keyField);
     const QList<FieldType> types = storedTypesOf(m_table.fields);
-    rows.reset(types);
-    if (condition.isEmpty())
-        rows.reserve(countRows());
-    if (!versioned && values.isEmpty() && engine.readRows(db, sql, types, rows))
-        return;
+    const int expected = condition.isEmpty() ? countRows() : 0;
+    auto startReading = [&] {
+        rows.reset(types);
+        rows.reserve(expected);
+        versions.clear();
+        if (versioned)
+            versions.reserve(expected);
+    };
+    startReading();
+    if (values.isEmpty() && (!versioned || m_keyIndex >= 0)) {
+        const Engine::RowVersions byKey{m_keyIndex, versions};
+        QSqlError error;
+        switch (engine.readRows(db, sql, types, rows, versioned ? &byKey : nullptr, error)) {
+        case Engine::DirectRead::Done:
+            return;
+        case Engine::DirectRead::Failed:
+            throw m_connection->statementFailed(error, false);
+        case Engine::DirectRead::Unavailable:
+            startReading();
+            break;
+        }
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     bool ok = q.prepare(sql);

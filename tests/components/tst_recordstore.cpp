@@ -2,6 +2,7 @@
 #include "components/Errors.h"
 #include "components/recordstore/Connection.h"
 #include "components/recordstore/PostgresAddress.h"
+#include "components/recordstore/PostgresEngine.h"
 #include "components/recordstore/SqliteEngine.h"
 #include "components/recordstore/Query.h"
 #include "components/recordstore/TableCursor.h"
@@ -36,14 +37,16 @@ TableDef groupsTable()
     return {u"Groups"_s, u"GroupId"_s, {FieldDef::key(u"GroupId"_s), FieldDef::text(u"Title"_s, 20)}};
 }
 
-// SQLite as seen through Qt SQL's own results only, as on systems where the
-// direct reading is not available.
-class QtResultsEngine : public SqliteEngine
+// An engine as seen through Qt SQL's own results only, as on systems where
+// the direct reading is not available.
+template<class Direct>
+class QtResultsEngine : public Direct
 {
 public:
-    bool readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, RowStore &) const override
+    Engine::DirectRead readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, RowStore &,
+                                const Engine::RowVersions *, QSqlError &) const override
     {
-        return false;
+        return Engine::DirectRead::Unavailable;
     }
 };
 
@@ -334,7 +337,10 @@ private Q_SLOTS:
     {
         RowStore probe;
         probe.reset({FieldType::Integer});
-        if (!m_connection->engine().readRows(m_connection->database(), u"SELECT 1"_s, {FieldType::Integer}, probe))
+        QSqlError error;
+        if (m_connection->engine().readRows(m_connection->database(), u"SELECT 1"_s, {FieldType::Integer}, probe,
+                                            nullptr, error)
+            != Engine::DirectRead::Done)
             QSKIP("Tables are read through Qt SQL's results only here: there is no second way to compare.");
         m_people->first();
         m_people->edit();
@@ -342,8 +348,11 @@ private Q_SLOTS:
         m_people->setValue(u"Balance"_s, QVariant::fromValue(Currency::fromUnits(-12345678)));
         m_people->setValue(u"Active"_s, true);
         m_people->post();
-        Connection other(nullptr, std::make_unique<QtResultsEngine>());
-        other.setDataSource(path());
+        std::unique_ptr<Engine> throughQt = std::make_unique<QtResultsEngine<SqliteEngine>>();
+        if (PostgresAddress::isAddress(m_connection->dataSource()))
+            throughQt = std::make_unique<QtResultsEngine<PostgresEngine>>();
+        Connection other(nullptr, std::move(throughQt));
+        other.setDataSource(m_connection->dataSource());
         other.open();
         TableCursor copy(&other, peopleTable());
         copy.open();

@@ -68,9 +68,10 @@ TableDef valuesTable()
 class QtResultsEngine : public SqliteEngine
 {
 public:
-    bool readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, RowStore &) const override
+    DirectRead readRows(QSqlDatabase &, const QString &, const QList<FieldType> &, RowStore &, const RowVersions *,
+                        QSqlError &) const override
     {
-        return false;
+        return DirectRead::Unavailable;
     }
 };
 
