@@ -40,10 +40,12 @@ std::optional<QString> Connection::sessionPassword(const QString &dataSource)
 
 Connection::Connection(QObject *parent, std::unique_ptr<Engine> engine)
     : QObject(parent)
-    , m_engine(engine ? std::move(engine) : std::make_unique<SqliteEngine>())
-    , m_engineFollowsSource(!engine)
+    , m_engine(std::move(engine))
+    , m_engineFollowsSource(!m_engine)
     , m_connectionName(nextConnectionName())
 {
+    if (!m_engine)
+        m_engine = std::make_unique<SqliteEngine>();
 }
 
 Connection::~Connection()

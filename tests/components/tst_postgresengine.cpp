@@ -3,6 +3,7 @@
 #include "components/recordstore/Connection.h"
 #include "components/recordstore/PostgresAddress.h"
 #include "components/recordstore/PostgresEngine.h"
+#include "components/recordstore/SqliteEngine.h"
 #include "components/recordstore/TableCursor.h"
 
 #include "OwnServer.h"
@@ -152,6 +153,13 @@ private Q_SLOTS:
         QCOMPARE(c.engine().driverName(), u"QSQLITE"_s);
         c.setDataSource(u"postgresql://server/db"_s);
         QCOMPARE(c.engine().driverName(), u"QPSQL"_s);
+    }
+
+    void anEngineGivenStaysWhateverTheSource()
+    {
+        Connection c(nullptr, std::make_unique<SqliteEngine>());
+        c.setDataSource(u"postgresql://server/db"_s);
+        QCOMPARE(c.engine().driverName(), u"QSQLITE"_s);
     }
 
     void settingsOfTheAddressReachTheServer()
