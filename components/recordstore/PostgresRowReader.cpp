@@ -155,14 +155,22 @@ Engine::DirectRead PostgresRowReader::fetchAll(QSqlError &error)
             error = errorOf(nullptr);
             return Engine::DirectRead::Failed;
         }
-        if (!appendBatch(batch.get())) {
-            if (more)
-                PQclear(takeResult());
-            return Engine::DirectRead::Unavailable;
-        }
+        if (!appendBatch(batch.get()))
+            return more ? dropPendingBatch(error) : Engine::DirectRead::Unavailable;
         if (!more)
             return Engine::DirectRead::Done;
     }
+}
+
+Engine::DirectRead PostgresRowReader::dropPendingBatch(QSqlError &error)
+{
+    // Had the statement failed there, Qt SQL would fail as well: the
+    // server's own reason is worth more than the one a later command gets.
+    const Result pending(takeResult(), &PQclear);
+    if (pending && PQresultStatus(pending.get()) == PGRES_TUPLES_OK)
+        return Engine::DirectRead::Unavailable;
+    error = errorOf(pending.get());
+    return Engine::DirectRead::Failed;
 }
 
 bool PostgresRowReader::appendBatch(const PGresult *batch)
@@ -284,9 +292,15 @@ bool PostgresRowReader::appendValue(const PGresult *batch, int row, int column)
         // The columns hold whole seconds; how Qt SQL rounds a fraction is its own affair.
         if (microseconds % 1000000 != 0 || !withinQtDates(day + EpochJulianDay))
             return false;
-        // A TIMESTAMP has no zone: it is the wall-clock time it was written as.
-        m_rows.appendValue(column, QDateTime(QDate::fromJulianDay(day + EpochJulianDay),
-                                             QTime::fromMSecsSinceStartOfDay(int(microseconds / 1000))));
+        // A TIMESTAMP has no zone: it is the wall-clock time it was written
+        // as. One the local clock skips (the hour that goes at the change to
+        // summer time) is no time here, as Qt SQL's reading has it.
+        const QDateTime time(QDate::fromJulianDay(day + EpochJulianDay),
+                             QTime::fromMSecsSinceStartOfDay(int(microseconds / 1000)));
+        if (time.isValid())
+            m_rows.appendValue(column, time);
+        else
+            m_rows.appendNull(column);
         return true;
     }
     case Decoding::Text:

@@ -40,6 +40,9 @@ private:
 
     bool speaksOurFormats() const;
     Engine::DirectRead fetchAll(QSqlError &error);
+    // Sees the batch asked for in advance through when the reading is left
+    // to Qt SQL.
+    Engine::DirectRead dropPendingBatch(QSqlError &error);
     // Takes in one batch; false at the first value that is not ours to read.
     bool appendBatch(const pg_result *batch);
     bool decideColumns(const pg_result *batch);
