@@ -332,6 +332,25 @@ private Q_SLOTS:
         QCOMPARE(cursor.recordCount(), RowCount);
     }
 
+    void aStatementUnderWayIsLeftToQtSql()
+    {
+        // Qt's driver walks a forward-only result as the rows arrive: the
+        // connection is busy until the last one.
+        auto c = connect();
+        QSqlQuery walking(c->database());
+        walking.setForwardOnly(true);
+        QVERIFY(walking.exec(u"SELECT Id FROM Valori ORDER BY Id"_s) && walking.next());
+        RowStore rows;
+        rows.reset(typesOf(valuesTable()));
+        QSqlError error;
+        QCOMPARE(c->engine().readRows(c->database(), selectAll(valuesTable()), rows.types(), rows, nullptr, error),
+                 Engine::DirectRead::Unavailable);
+        int walked = 1;
+        while (walking.next())
+            ++walked;
+        QCOMPARE(walked, RowCount);
+    }
+
     void aReadThatFailsThrowsAndLeavesTheConnectionUsable_data()
     {
         QTest::addColumn<QString>("table");
