@@ -112,10 +112,16 @@ Engine::DirectRead PostgresRowReader::read(const QString &sql, QSqlError &error)
     const Result opened = exec(m_connection, (m_ownTransaction ? OpenTransaction : OpenSavepoint)
                                                  + QByteArray(DeclareCursor) + sql.toUtf8());
     Engine::DirectRead outcome = Engine::DirectRead::Failed;
-    if (succeeded(opened))
-        outcome = fetchAll(error);
-    else
+    if (succeeded(opened)) {
+        try {
+            outcome = fetchAll(error);
+        } catch (...) { // out of memory for the rows: the connection goes back all the same
+            undo();
+            throw;
+        }
+    } else {
         error = errorOf(opened.get());
+    }
     if (outcome != Engine::DirectRead::Failed) {
         const Result closed = exec(m_connection, m_ownTransaction ? CloseInTransaction : CloseInSavepoint);
         if (succeeded(closed))
