@@ -86,7 +86,7 @@ void DataGridModel::setSortColumn(int column, Qt::SortOrder order)
     if (column == m_order.column() && order == m_order.order())
         return;
     m_order.set(column, order);
-    rebuild();
+    rearrange(false);
 }
 
 void DataGridModel::sort(int column, Qt::SortOrder order)
@@ -106,7 +106,7 @@ void DataGridModel::setGroupColumn(int column)
     if (!changesColumnSetting(m_tree.groupColumn(), column))
         return;
     m_tree.setGroupColumn(column);
-    rebuild();
+    rearrange(true);
 }
 
 void DataGridModel::setGroupSumColumn(int column)
@@ -205,6 +205,31 @@ void DataGridModel::rebuild()
     std::vector<int> rows = m_filter.wantedRows(count);
     m_order.sort(rows);
     m_tree.build(rows, count);
+    endResetModel();
+    m_updating = false;
+    Q_EMIT contentUpdated();
+}
+
+// A new order or grouping shows the rows already shown: they are taken from
+// the tree rather than through the conditions again, and no sum is counted
+// until asked for (a new order keeps them all).
+void DataGridModel::rearrange(bool regroup)
+{
+    const DataSet *dataSet = m_cells.dataSet();
+    const int count = dataSet && dataSet->isOpen() ? dataSet->recordCount() : 0;
+    if (m_heldRebuilds > 0 || count == 0 || m_tree.knownRows() != count) {
+        rebuild();
+        return;
+    }
+    QScopedValueRollback updating(m_updating, true);
+    beginResetModel();
+    m_order.resetCollator();
+    std::vector<int> rows = m_tree.shownInDataSetOrder();
+    m_order.sort(rows);
+    if (regroup)
+        m_tree.build(rows, count);
+    else
+        m_tree.reorder(rows);
     endResetModel();
     m_updating = false;
     Q_EMIT contentUpdated();
@@ -370,9 +395,11 @@ bool DataGridModel::isGroupRow(const QModelIndex &index) const
 
 // ---- QAbstractItemModel
 
+// Asked for every row when the view lays the rows out: checked here rather
+// than through hasIndex() and its two virtual calls.
 QModelIndex DataGridModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (!hasIndex(row, column, parent))
+    if (row < 0 || column < 0 || column >= m_cells.columnCount() || row >= rowCount(parent))
         return {};
     if (!parent.isValid())
         return createIndex(row, column, quintptr(0));

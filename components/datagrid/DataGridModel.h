@@ -151,6 +151,7 @@ private:
     bool changesColumnSetting(int current, int &column) const;
     void connectDataSet();
     void rebuild();
+    void rearrange(bool regroup);
 
     void onRowChanged(int row);
     void onRowInserted(int row);

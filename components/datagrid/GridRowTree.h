@@ -35,8 +35,12 @@ public:
         QString sortText;
         QVariant order;
         std::vector<int> rows;
-        qint64 sum = 0;
-        bool overflow = false;
+        // Counted when first asked for after the rows changed: a new order
+        // or grouping of a million rows, or a row saved, then costs nothing
+        // for the sums of groups nobody looks at.
+        mutable qint64 sum = 0;
+        mutable bool overflow = false;
+        mutable bool summed = false;
     };
 
     struct Where
@@ -69,6 +73,11 @@ public:
 
     // Lays out `ordered` afresh, for a data set of `count` rows.
     void build(const std::vector<int> &ordered, int count);
+    // The rows shown, in data set order.
+    std::vector<int> shownInDataSetOrder() const;
+    // The same rows as shown, in a new order, in the groups they are in:
+    // counts and sums stay as they are.
+    void reorder(const std::vector<int> &ordered);
 
     const std::vector<Group> &groups() const { return m_groups; }
     int groupCount() const { return int(m_groups.size()); }
@@ -119,8 +128,9 @@ private:
     std::vector<int> groupByNumber(const std::vector<int> &ordered, std::vector<Group> &groups) const;
     void reindexGroups();
     void refreshWhere(int group, int fromPosition);
-    void computeAmounts(int row);
-    void addToSums(int group, int row, int direction);
+    void sumGroup(const Group &group) const;
+    void sumTotal() const;
+    void forgetSums(int group);
 
     const GridCellReader &m_cells;
     const GridRowOrder &m_order;
@@ -134,11 +144,8 @@ private:
     QHash<QString, int> m_groupByText;
     quintptr m_nextGroupId = 1;
     std::vector<Where> m_where;
-    // Each row's amount in the summed columns, so that a changed row takes
-    // out of the sums exactly what it put in.
-    std::vector<qint64> m_groupAmounts;
-    std::vector<qint64> m_totalAmounts;
-    qint64 m_total = 0;
-    bool m_totalOverflow = false;
+    mutable qint64 m_total = 0;
+    mutable bool m_totalOverflow = false;
+    mutable bool m_totalSummed = false;
     int m_shownCount = 0;
 };
