@@ -86,7 +86,7 @@ void DataGridModel::setSortColumn(int column, Qt::SortOrder order)
     if (column == m_order.column() && order == m_order.order())
         return;
     m_order.set(column, order);
-    rearrange(false);
+    rearrange(false, false);
 }
 
 void DataGridModel::sort(int column, Qt::SortOrder order)
@@ -105,8 +105,10 @@ void DataGridModel::setGroupColumn(int column)
 {
     if (!changesColumnSetting(m_tree.groupColumn(), column))
         return;
+    // Rows not grouped are shown in the order they keep under groups.
+    const bool inOrder = !m_tree.isGrouped();
     m_tree.setGroupColumn(column);
-    rearrange(true);
+    rearrange(true, inOrder);
 }
 
 void DataGridModel::setGroupSumColumn(int column)
@@ -213,7 +215,7 @@ void DataGridModel::rebuild()
 // A new order or grouping shows the rows already shown: they are taken from
 // the tree rather than through the conditions again, and no sum is counted
 // until asked for (a new order keeps them all).
-void DataGridModel::rearrange(bool regroup)
+void DataGridModel::rearrange(bool regroup, bool shownInOrder)
 {
     const DataSet *dataSet = m_cells.dataSet();
     const int count = dataSet && dataSet->isOpen() ? dataSet->recordCount() : 0;
@@ -224,8 +226,13 @@ void DataGridModel::rearrange(bool regroup)
     QScopedValueRollback updating(m_updating, true);
     beginResetModel();
     m_order.resetCollator();
-    std::vector<int> rows = m_tree.shownInDataSetOrder();
-    m_order.sort(rows);
+    std::vector<int> rows;
+    if (shownInOrder) {
+        rows = m_tree.group(0).rows;
+    } else {
+        rows = m_tree.shownInDataSetOrder();
+        m_order.sort(rows);
+    }
     if (regroup)
         m_tree.build(rows, count);
     else

@@ -151,7 +151,8 @@ private:
     bool changesColumnSetting(int current, int &column) const;
     void connectDataSet();
     void rebuild();
-    void rearrange(bool regroup);
+    // `shownInOrder`: the tree holds one group, in the order wanted.
+    void rearrange(bool regroup, bool shownInOrder);
 
     void onRowChanged(int row);
     void onRowInserted(int row);

@@ -198,9 +198,11 @@ std::vector<int> GridRowTree::groupByText(const std::vector<int> &ordered, std::
 
 std::vector<int> GridRowTree::groupByNumber(const std::vector<int> &ordered, std::vector<Group> &groups) const
 {
-    std::vector<qint64> numbers(ordered.size());
-    for (size_t i = 0; i < ordered.size(); ++i)
-        numbers[i] = identityOf(ordered[i]).number;
+    std::vector<qint64> numbers;
+    if (const DataSet *dataSet = m_cells.dataSet())
+        GridValues::keysAt(*dataSet, ordered, m_cells.fieldOf(m_groupColumn), m_cells.fieldType(m_groupColumn), numbers);
+    else
+        numbers.assign(ordered.size(), 0);
     const auto [low, high] = std::minmax_element(numbers.cbegin(), numbers.cend());
     // Keys of a narrow range (counterparties, years, kinds) find their group
     // in a table by position, quicker than hashing each of a million rows.

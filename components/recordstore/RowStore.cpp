@@ -251,6 +251,19 @@ qint64 RowStore::numberOr(int row, int column, qint64 nullValue) const
     return cell.null ? nullValue : cell.number;
 }
 
+void RowStore::numbersOr(const int *rows, size_t count, int column, qint64 nullValue, qint64 *numbers) const
+{
+    const Column &c = m_columns[column];
+    if (c.uniform) {
+        std::fill(numbers, numbers + count, c.uniformCell.null ? nullValue : c.uniformCell.number);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const int row = rows[i];
+        numbers[i] = c.nulls[row] ? nullValue : c.wide ? c.numbers[row] : c.narrow[row];
+    }
+}
+
 QUtf8StringView RowStore::textView(int row, int column) const
 {
     const Cell cell = m_columns[column].cellAt(row);

@@ -57,6 +57,9 @@ public:
     // one of them with what a null reads as: a quicker number().
     bool isNumeric(int column) const;
     qint64 numberOr(int row, int column, qint64 nullValue) const;
+    // numberOr() of many rows at once, into `numbers`: sorting or grouping a
+    // million rows reads the column in one loop instead of a call a value.
+    void numbersOr(const int *rows, size_t count, int column, qint64 nullValue, qint64 *numbers) const;
 
     // Values of the columns' in-memory types, or null.
     void appendRow(const RecordValues &values);
