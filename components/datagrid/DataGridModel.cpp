@@ -214,7 +214,7 @@ void DataGridModel::rebuild()
     m_filter.recompile(*m_conditions, count > 0);
     std::vector<int> rows = m_filter.wantedRows(count);
     m_order.sort(rows);
-    m_tree.build(rows, count);
+    m_tree.build(std::move(rows), count);
     endResetModel();
     m_updating = false;
     Q_EMIT contentUpdated();
@@ -246,9 +246,9 @@ void DataGridModel::rearrange(bool regroup, bool shownInOrder)
         m_order.sort(rows);
     }
     if (regroup)
-        m_tree.build(rows, count);
+        m_tree.build(std::move(rows), count);
     else
-        m_tree.reorder(rows);
+        m_tree.reorder(std::move(rows));
     endResetModel();
     m_updating = false;
     Q_EMIT contentUpdated();

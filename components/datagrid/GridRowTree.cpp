@@ -228,12 +228,12 @@ std::vector<int> GridRowTree::groupByNumber(const std::vector<int> &ordered, std
     return groupOfRow;
 }
 
-void GridRowTree::buildGroups(const std::vector<int> &ordered)
+void GridRowTree::buildGroups(std::vector<int> &ordered)
 {
     m_groups.clear();
     if (!isGrouped() || m_cells.fieldOf(m_groupColumn) < 0) {
         m_groups.emplace_back();
-        m_groups.front().rows = ordered;
+        m_groups.front().rows = std::move(ordered);
         return;
     }
     const bool textual = groupsByText();
@@ -302,39 +302,47 @@ void GridRowTree::refreshWhere(int group, int fromPosition)
 {
     const std::vector<int> &rows = m_groups[group].rows;
     for (int position = fromPosition; position < int(rows.size()); ++position)
-        m_where[rows[position]] = {group, position};
+        m_position[rows[position]] = position;
+    if (m_keepsRowGroups)
+        for (int position = fromPosition; position < int(rows.size()); ++position)
+            m_groupOfRow[rows[position]] = group;
 }
 
-void GridRowTree::build(const std::vector<int> &ordered, int count)
+void GridRowTree::build(std::vector<int> ordered, int count)
 {
+    m_shownCount = int(ordered.size());
     m_totalSummed = false;
     buildGroups(ordered);
     reindexGroups();
-    m_where.assign(count, Where{});
+    m_position.assign(count, -1);
+    m_keepsRowGroups = isGrouped();
+    if (m_keepsRowGroups)
+        m_groupOfRow.assign(count, -1);
+    else
+        std::vector<int>().swap(m_groupOfRow);
     for (int g = 0; g < int(m_groups.size()); ++g)
         refreshWhere(g, 0);
-    m_shownCount = int(ordered.size());
 }
 
 std::vector<int> GridRowTree::shownInDataSetOrder() const
 {
     std::vector<int> rows;
     rows.reserve(m_shownCount);
-    for (int row = 0; row < int(m_where.size()); ++row)
-        if (m_where[row].group >= 0)
+    for (int row = 0; row < int(m_position.size()); ++row)
+        if (m_position[row] >= 0)
             rows.push_back(row);
     return rows;
 }
 
-void GridRowTree::reorder(const std::vector<int> &ordered)
+void GridRowTree::reorder(std::vector<int> ordered)
 {
     if (!isGrouped()) {
-        m_groups.front().rows = ordered;
+        m_groups.front().rows = std::move(ordered);
     } else {
         for (Group &group : m_groups)
             group.rows.clear(); // keeps its room: the group holds as many rows again
         for (int row : ordered)
-            m_groups[m_where[row].group].rows.push_back(row);
+            m_groups[groupOf(row)].rows.push_back(row);
     }
     for (int g = 0; g < int(m_groups.size()); ++g)
         refreshWhere(g, 0);
@@ -371,8 +379,8 @@ int GridRowTree::shownRowAfter(int row, int step) const
 {
     if (!isShown(row))
         return step > 0 ? firstShownRow() : lastShownRow();
-    int group = m_where[row].group;
-    int position = m_where[row].position + step;
+    int group = groupOf(row);
+    int position = m_position[row] + step;
     while (group >= 0 && group < int(m_groups.size())) {
         const std::vector<int> &rows = m_groups[group].rows;
         if (position >= 0 && position < int(rows.size()))
@@ -389,7 +397,7 @@ int GridRowTree::shownRowAfter(int row, int step) const
 
 bool GridRowTree::isInPlace(int row) const
 {
-    const Where where = m_where[row];
+    const Where where = this->where(row);
     const Group &group = m_groups[where.group];
     if (isGrouped() && !(identityOf(row) == group.identity))
         return false;
@@ -404,7 +412,7 @@ bool GridRowTree::isInPlace(int row) const
 
 void GridRowTree::recount(int row)
 {
-    forgetSums(m_where[row].group);
+    forgetSums(groupOf(row));
 }
 
 GridRowTree::Change GridRowTree::insert(int row, const Notify &beforeInsert)
@@ -440,7 +448,7 @@ GridRowTree::Change GridRowTree::insert(int row, const Notify &beforeInsert)
 
 GridRowTree::Change GridRowTree::remove(int row, bool dataSetRowGone, const Notify &beforeRemove)
 {
-    const Where where = m_where[row];
+    const Where where = this->where(row);
     const bool dropGroup = isGrouped() && m_groups[where.group].rows.size() == 1;
     if (dropGroup) {
         beforeRemove(-1, where.group);
@@ -450,7 +458,7 @@ GridRowTree::Change GridRowTree::remove(int row, bool dataSetRowGone, const Noti
         std::vector<int> &rows = m_groups[where.group].rows;
         rows.erase(rows.begin() + where.position);
     }
-    m_where[row] = Where{};
+    m_position[row] = -1;
     if (dataSetRowGone)
         forgetDataSetRow(row);
     if (dropGroup) {
@@ -468,7 +476,9 @@ GridRowTree::Change GridRowTree::remove(int row, bool dataSetRowGone, const Noti
 
 void GridRowTree::addDataSetRow(int row)
 {
-    m_where.insert(m_where.begin() + row, Where{});
+    m_position.insert(m_position.begin() + row, -1);
+    if (m_keepsRowGroups)
+        m_groupOfRow.insert(m_groupOfRow.begin() + row, -1);
     for (Group &group : m_groups)
         for (int &r : group.rows)
             if (r >= row)
@@ -477,7 +487,9 @@ void GridRowTree::addDataSetRow(int row)
 
 void GridRowTree::forgetDataSetRow(int row)
 {
-    m_where.erase(m_where.begin() + row);
+    m_position.erase(m_position.begin() + row);
+    if (m_keepsRowGroups)
+        m_groupOfRow.erase(m_groupOfRow.begin() + row);
     for (Group &group : m_groups)
         for (int &r : group.rows)
             if (r > row)

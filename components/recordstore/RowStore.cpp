@@ -16,11 +16,6 @@ namespace {
 // months, the descriptions of a series) at a fixed cost in memory.
 constexpr size_t RecentTextSlots = 4096;
 
-bool fits32(qint64 n)
-{
-    return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
-}
-
 size_t slotOf(QUtf8StringView text)
 {
     return qHash(QByteArrayView(text.data(), text.size()), 0) & (RecentTextSlots - 1);
@@ -45,7 +40,9 @@ RowStore::Cell RowStore::Column::cellAt(int row) const
 {
     if (uniform)
         return uniformCell;
-    return {nulls[row], wide ? numbers[row] : narrow[row]};
+    if (nulls[row])
+        return {};
+    return {false, values.at(size_t(row))};
 }
 
 void RowStore::Column::push(const Cell &cell)
@@ -57,13 +54,11 @@ void RowStore::Column::push(const Cell &cell)
     }
     if (uniform)
         spread();
-    if (!wide && !fits32(cell.number))
-        widen();
     nulls.push_back(cell.null);
-    if (wide)
-        numbers.push_back(cell.number);
+    if (cell.null)
+        values.pushBlank();
     else
-        narrow.push_back(qint32(cell.number));
+        values.push(cell.number);
 }
 
 void RowStore::Column::put(int row, const Cell &cell)
@@ -72,13 +67,11 @@ void RowStore::Column::put(int row, const Cell &cell)
         return;
     if (uniform)
         spread();
-    if (!wide && !fits32(cell.number))
-        widen();
     nulls[row] = cell.null;
-    if (wide)
-        numbers[row] = cell.number;
+    if (cell.null)
+        values.setBlank(size_t(row));
     else
-        narrow[row] = qint32(cell.number);
+        values.set(size_t(row), cell.number);
 }
 
 void RowStore::Column::remove(int row)
@@ -88,31 +81,19 @@ void RowStore::Column::remove(int row)
         return;
     }
     nulls.erase(nulls.begin() + row);
-    if (wide)
-        numbers.erase(numbers.begin() + row);
-    else
-        narrow.erase(narrow.begin() + row);
+    values.erase(size_t(row));
 }
 
 // The rows stop being all alike: each gets its own cell.
 void RowStore::Column::spread()
 {
     uniform = false;
-    wide = !fits32(uniformCell.number);
     reserve(reserved);
     nulls.assign(uniformRows, uniformCell.null);
-    if (wide)
-        numbers.assign(uniformRows, uniformCell.number);
+    if (uniformCell.null)
+        values.assignBlank(size_t(uniformRows));
     else
-        narrow.assign(uniformRows, qint32(uniformCell.number));
-}
-
-void RowStore::Column::widen()
-{
-    numbers.reserve(std::max(reserved, narrow.size()));
-    numbers.assign(narrow.begin(), narrow.end());
-    narrow = {};
-    wide = true;
+        values.assign(size_t(uniformRows), uniformCell.number);
 }
 
 void RowStore::Column::reserve(size_t rows)
@@ -125,10 +106,7 @@ void RowStore::Column::reserve(size_t rows)
     if (uniform)
         return;
     nulls.reserve(rows);
-    if (wide)
-        numbers.reserve(rows);
-    else
-        narrow.reserve(rows);
+    values.reserve(rows);
 }
 
 // ---- The store
@@ -258,10 +236,7 @@ void RowStore::numbersOr(const int *rows, size_t count, int column, qint64 nullV
         std::fill(numbers, numbers + count, c.uniformCell.null ? nullValue : c.uniformCell.number);
         return;
     }
-    for (size_t i = 0; i < count; ++i) {
-        const int row = rows[i];
-        numbers[i] = c.nulls[row] ? nullValue : c.wide ? c.numbers[row] : c.narrow[row];
-    }
+    c.values.gather(rows, count, c.nulls, nullValue, numbers);
 }
 
 QUtf8StringView RowStore::textView(int row, int column) const
@@ -401,7 +376,6 @@ qint64 RowStore::bytesUsed() const
 {
     qint64 bytes = m_textBytes.capacity() + qint64(m_recentTexts.capacity() * sizeof(TextRef));
     for (const Column &c : m_columns)
-        bytes += qint64(c.narrow.capacity() * sizeof(qint32) + c.numbers.capacity() * sizeof(qint64)
-                        + c.nulls.capacity() / 8 + c.others.capacity() * sizeof(QVariant));
+        bytes += qint64(c.values.bytesHeld() + c.nulls.capacity() / 8 + c.others.capacity() * sizeof(QVariant));
     return bytes;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "components/recordstore/PackedNumbers.h"
 #include "components/values/Field.h"
 
 #include <QByteArray>
@@ -14,8 +15,8 @@
 // The rows of a data set, held column by column in native values rather than
 // one QVariant per value: a deadline table of 100,000 rows would otherwise
 // cost about a kilobyte a row. Integers, amounts (in units), booleans (0/1)
-// and dates (Julian days) are numbers, 32 bits wide until a value of the
-// column needs 64; texts are kept once each as UTF-8 in one block, a text
+// and dates (Julian days) are numbers, each column's in as few bytes as its
+// values need (see PackedNumbers); texts are kept once each as UTF-8 in one block, a text
 // that repeats (a year, a month, the description of a series) usually only
 // once. A column whose rows all hold the same value (often all null: notes,
 // document numbers) holds just that value. Values go in and come out in their
@@ -102,9 +103,7 @@ private:
         int uniformRows = 0;
         Cell uniformCell;
         size_t reserved = 0; // rows, taken once the rows stop being alike
-        bool wide = false;
-        std::vector<qint32> narrow; // while every value fits 32 bits
-        std::vector<qint64> numbers; // once one does not
+        PackedNumbers values;
         std::vector<bool> nulls;
         std::vector<QVariant> others; // date-times, as they are read
 
@@ -114,7 +113,6 @@ private:
         void put(int row, const Cell &cell);
         void remove(int row);
         void spread();
-        void widen();
         void reserve(size_t rows);
     };
 
