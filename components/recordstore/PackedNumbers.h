@@ -7,11 +7,12 @@
 #include <vector>
 
 // Whole numbers held in as few bytes each as the values need: each as its
-// distance from a base (the first value), one, two, four or eight bytes
-// wide. Kinds and flags take a byte, dates and counterparties two, amounts
-// and keys four: a million rows of a dozen such columns then take half the
-// memory they would at four bytes a value. A value that does not fit makes
-// the whole sequence wider, once per width.
+// distance from a base (the first value), or from the base plus its place
+// (keys numbered as rows were added), one, two, four or eight bytes wide.
+// Kinds and flags take a byte, dates, counterparties and keys two, amounts
+// four: a million rows of a dozen such columns take half the memory they
+// would at four bytes a value. A value that does not fit makes the whole
+// sequence wider, once per width.
 class PackedNumbers
 {
 public:
@@ -22,10 +23,11 @@ public:
     qint64 at(size_t i) const
     {
         const unsigned char *p = m_bytes.data() + i * size_t(m_width);
+        const qint64 expected = m_base + m_step * qint64(i);
         switch (m_width) {
-        case 1: return m_base + qint8(*p);
-        case 2: return m_base + read<qint16>(p);
-        case 4: return m_base + read<qint32>(p);
+        case 1: return expected + qint8(*p);
+        case 2: return expected + read<qint16>(p);
+        case 4: return expected + read<qint32>(p);
         default: return read<qint64>(p);
         }
     }
@@ -37,8 +39,8 @@ public:
     void push(qint64 n);
     void set(size_t i, qint64 n);
     // A place whose value does not matter (a null's): it costs no widening.
+    // Made so in place, it keeps what it held, which will do as well.
     void pushBlank();
-    void setBlank(size_t i);
     void erase(size_t i);
     void assign(size_t count, qint64 n);
     void assignBlank(size_t count);
@@ -53,15 +55,24 @@ private:
         std::memcpy(&v, p, sizeof v);
         return v;
     }
-    // The distance of `n` from the base in `width` bytes, if it fits.
-    bool fits(qint64 n, int width) const;
+    // The distance of `n` at place `i` from what the base and step give
+    // there; false when that does not fit 64 bits.
+    static bool distanceOf(qint64 n, size_t i, qint64 base, qint64 step, qint64 &distance);
+    static int widthFor(qint64 n, size_t i, qint64 base, qint64 step);
+    bool fits(qint64 n, size_t i) const;
     void takeBase(qint64 n);
+    void append(qint64 n);
     void write(size_t i, qint64 n);
-    void widenFor(qint64 n);
+    std::vector<qint64> values() const;
+    void repack(const std::vector<qint64> &all);
+    bool growDistances(size_t from);
+    template<typename T>
+    bool growAs(size_t from);
 
     int m_width = 1;
     bool m_hasBase = false;
     qint64 m_base = 0; // 0 at eight bytes wide, where values are kept whole
+    qint64 m_step = 0; // 0 or 1: what the base gains from one place to the next
     size_t m_size = 0;
     size_t m_reserved = 0;
     std::vector<unsigned char> m_bytes;

@@ -68,9 +68,7 @@ void RowStore::Column::put(int row, const Cell &cell)
     if (uniform)
         spread();
     nulls[row] = cell.null;
-    if (cell.null)
-        values.setBlank(size_t(row));
-    else
+    if (!cell.null)
         values.set(size_t(row), cell.number);
 }
 
@@ -120,7 +118,7 @@ void RowStore::reset(const QList<FieldType> &types)
     m_rowCount = 0;
     // Offset 0 is taken, so that no text starts where null does.
     m_textBytes = QByteArray(1, '\0');
-    m_recentTexts.assign(RecentTextSlots, NullText);
+    m_recentTexts.assign(types.size(), {});
 }
 
 void RowStore::reserve(int rows)
@@ -156,10 +154,13 @@ QUtf8StringView RowStore::textAt(TextRef ref) const
     return QUtf8StringView(reinterpret_cast<const char *>(bytes), qsizetype(length));
 }
 
-RowStore::TextRef RowStore::textRef(QUtf8StringView text)
+RowStore::TextRef RowStore::textRef(int column, QUtf8StringView text)
 {
+    std::vector<TextRef> &recentTexts = m_recentTexts[size_t(column)];
+    if (recentTexts.empty())
+        recentTexts.assign(RecentTextSlots, NullText);
     const size_t slot = slotOf(text);
-    const TextRef recent = m_recentTexts[slot];
+    const TextRef recent = recentTexts[slot];
     if (recent != NullText) {
         const QUtf8StringView held = textAt(recent);
         if (held.size() == text.size() && std::equal(held.begin(), held.end(), text.begin()))
@@ -170,7 +171,7 @@ RowStore::TextRef RowStore::textRef(QUtf8StringView text)
     const TextRef ref = TextRef(m_textBytes.size());
     appendLength(m_textBytes, quint64(text.size()));
     m_textBytes.append(text.data(), text.size());
-    m_recentTexts[slot] = ref;
+    recentTexts[slot] = ref;
     return ref;
 }
 
@@ -298,12 +299,12 @@ qint64 RowStore::numberOf(FieldType type, const QVariant &value)
     }
 }
 
-RowStore::Cell RowStore::cellOf(FieldType type, const QVariant &value)
+RowStore::Cell RowStore::cellOf(int column, FieldType type, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
     if (type == FieldType::Text)
-        return {false, textRef(QUtf8StringView(value.toString().toUtf8()))};
+        return {false, textRef(column, QUtf8StringView(value.toString().toUtf8()))};
     const qint64 number = numberOf(type, value);
     // A date that is no date is held as a null, as the engines read it.
     if (type == FieldType::Date && number == QDate().toJulianDay())
@@ -328,7 +329,7 @@ void RowStore::setValue(int row, int column, const QVariant &value)
 {
     Column &c = m_columns[column];
     if (c.holdsCells())
-        c.put(row, cellOf(c.type, value));
+        c.put(row, cellOf(column, c.type, value));
     else
         c.others[row] = value;
 }
@@ -360,21 +361,23 @@ void RowStore::appendNumber(int column, qint64 number)
 
 void RowStore::appendText(int column, QUtf8StringView text)
 {
-    m_columns[column].push({false, textRef(text)});
+    m_columns[column].push({false, textRef(column, text)});
 }
 
 void RowStore::appendValue(int column, const QVariant &value)
 {
     Column &c = m_columns[column];
     if (c.holdsCells())
-        c.push(cellOf(c.type, value));
+        c.push(cellOf(column, c.type, value));
     else
         c.others.push_back(value);
 }
 
 qint64 RowStore::bytesUsed() const
 {
-    qint64 bytes = m_textBytes.capacity() + qint64(m_recentTexts.capacity() * sizeof(TextRef));
+    qint64 bytes = m_textBytes.capacity();
+    for (const std::vector<TextRef> &slots : m_recentTexts)
+        bytes += qint64(slots.capacity() * sizeof(TextRef));
     for (const Column &c : m_columns)
         bytes += qint64(c.values.bytesHeld() + c.nulls.capacity() / 8 + c.others.capacity() * sizeof(QVariant));
     return bytes;

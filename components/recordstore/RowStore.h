@@ -117,10 +117,10 @@ private:
     };
 
     static qint64 numberOf(FieldType type, const QVariant &value);
-    Cell cellOf(FieldType type, const QVariant &value);
+    Cell cellOf(int column, FieldType type, const QVariant &value);
     QVariant valueOf(const Column &column, int row) const;
     QUtf8StringView textAt(TextRef ref) const;
-    TextRef textRef(QUtf8StringView text);
+    TextRef textRef(int column, QUtf8StringView text);
 
     std::vector<Column> m_columns;
     int m_rowCount = 0;
@@ -128,6 +128,9 @@ private:
     // are added, never overwritten: the block is rebuilt on the next reading.
     QByteArray m_textBytes;
     // Where a text was last added, by a hash of its bytes: texts that repeat
-    // are found again without a table of every text.
-    std::vector<TextRef> m_recentTexts;
+    // are found again without a table of every text. One table a text
+    // column, so that a column of a million different descriptions does not
+    // push the few years of another out: their references then stay close
+    // together, and narrow.
+    std::vector<std::vector<TextRef>> m_recentTexts;
 };

@@ -144,6 +144,14 @@ private Q_SLOTS:
         QTest::newRow("four, then eight") << QList<std::optional<qint64>>{1, qint64(1) + std::numeric_limits<qint32>::max() + 1, -2};
         QTest::newRow("the ends of 64 bits") << QList<std::optional<qint64>>{Max, Min, 0, null, Max - 1};
         QTest::newRow("from the low end") << QList<std::optional<qint64>>{Min, Min + 1, Max};
+        QList<std::optional<qint64>> keys;
+        for (qint64 key = 1; key <= 400; key += key % 97 == 0 ? 3 : 1)
+            keys << (key % 50 == 0 ? null : std::optional<qint64>(key));
+        QTest::newRow("keys numbered as added, with gaps and nulls") << keys;
+        QList<std::optional<qint64>> nearTop;
+        for (int i = 0; i < 300; ++i)
+            nearTop << Max - 299 + i;
+        QTest::newRow("keys up to the top of 64 bits") << nearTop;
     }
 
     void numbersKeepTheirValuesAtEveryWidth()
@@ -171,9 +179,12 @@ private Q_SLOTS:
             store.endRow();
         }
         check(store, values);
-        // The first row changed to what the others are furthest from.
         QList<std::optional<qint64>> changed = values;
-        changed[0] = values.back() && *values.back() >= 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        store.removeRow(int(values.size()) / 2); // those after it move one place up
+        changed.removeAt(values.size() / 2);
+        check(store, changed);
+        // The first row changed to what the others are furthest from.
+        changed[0] = changed.back() && *changed.back() >= 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
         store.setValue(0, 0, QVariant(*changed[0]));
         check(store, changed);
         store.removeRow(1);
