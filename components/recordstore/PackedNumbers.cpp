@@ -26,7 +26,7 @@ void gatherAs(const unsigned char *bytes, qint64 base, qint64 step, const int *p
         const size_t at = size_t(positions[i]);
         T v;
         std::memcpy(&v, bytes + at * sizeof(T), sizeof v);
-        values[i] = nulls[at] ? nullValue : base + step * qint64(at) + v;
+        values[i] = !nulls.empty() && nulls[at] ? nullValue : base + step * qint64(at) + v;
     }
 }
 

@@ -32,7 +32,8 @@ public:
         }
     }
 
-    // Values of `count` positions at once, or `nullValue` where `nulls` says so.
+    // Values of `count` positions at once, or `nullValue` where `nulls` (none
+    // when empty) says so.
     void gather(const int *positions, size_t count, const std::vector<bool> &nulls, qint64 nullValue,
                 qint64 *values) const;
 

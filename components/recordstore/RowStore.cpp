@@ -40,7 +40,7 @@ RowStore::Cell RowStore::Column::cellAt(int row) const
 {
     if (uniform)
         return uniformCell;
-    if (nulls[row])
+    if (isNullAt(row))
         return {};
     return {false, values.at(size_t(row))};
 }
@@ -54,7 +54,8 @@ void RowStore::Column::push(const Cell &cell)
     }
     if (uniform)
         spread();
-    nulls.push_back(cell.null);
+    if (cell.null || !nulls.empty())
+        markNull(values.size(), cell.null);
     if (cell.null)
         values.pushBlank();
     else
@@ -67,7 +68,8 @@ void RowStore::Column::put(int row, const Cell &cell)
         return;
     if (uniform)
         spread();
-    nulls[row] = cell.null;
+    if (cell.null || !nulls.empty())
+        markNull(size_t(row), cell.null);
     if (!cell.null)
         values.set(size_t(row), cell.number);
 }
@@ -78,8 +80,23 @@ void RowStore::Column::remove(int row)
         --uniformRows;
         return;
     }
-    nulls.erase(nulls.begin() + row);
+    if (!nulls.empty())
+        nulls.erase(nulls.begin() + row);
     values.erase(size_t(row));
+}
+
+// A column with no null keeps no flags: the first null makes them, false
+// for every row before it.
+void RowStore::Column::markNull(size_t row, bool null)
+{
+    if (nulls.empty()) {
+        nulls.reserve(std::max(reserved, values.size() + 1));
+        nulls.assign(values.size(), false);
+    }
+    if (row == nulls.size())
+        nulls.push_back(null);
+    else
+        nulls[row] = null;
 }
 
 // The rows stop being all alike: each gets its own cell.
@@ -87,7 +104,9 @@ void RowStore::Column::spread()
 {
     uniform = false;
     reserve(reserved);
-    nulls.assign(uniformRows, uniformCell.null);
+    nulls.clear();
+    if (uniformCell.null)
+        nulls.assign(uniformRows, true);
     if (uniformCell.null)
         values.assignBlank(size_t(uniformRows));
     else
@@ -103,7 +122,8 @@ void RowStore::Column::reserve(size_t rows)
     }
     if (uniform)
         return;
-    nulls.reserve(rows);
+    if (!nulls.empty())
+        nulls.reserve(rows);
     values.reserve(rows);
 }
 

@@ -104,7 +104,10 @@ private:
         Cell uniformCell;
         size_t reserved = 0; // rows, taken once the rows stop being alike
         PackedNumbers values;
-        std::vector<bool> nulls;
+        std::vector<bool> nulls; // empty while no row is null
+
+        bool isNullAt(int row) const { return !nulls.empty() && nulls[size_t(row)]; }
+        void markNull(size_t row, bool null);
         std::vector<QVariant> others; // date-times, as they are read
 
         bool holdsCells() const { return type != FieldType::DateTime; }
