@@ -493,11 +493,14 @@ void FinestraPrincipale::scegliOggi()
 
 void FinestraPrincipale::accorpamentoCambiato()
 {
-    for (const QString &column : FiltroScadenze::colonneAccorpabili())
-        m_elenco->setGroupIndex(column, -1);
     const QString chosen = FiltroScadenze::colonnaAccorpamento(m_ui->cxComboAccorpa->currentIndex());
+    // A new grouping takes the place of the one before: taking that away
+    // first would lay out a million rows once more for nothing.
     if (!chosen.isEmpty())
         m_elenco->setGroupIndex(chosen, 0);
+    else
+        for (const QString &column : FiltroScadenze::colonneAccorpabili())
+            m_elenco->setGroupIndex(column, -1);
     espandiGruppi();
 }
 

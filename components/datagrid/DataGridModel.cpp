@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -86,7 +87,7 @@ void DataGridModel::setSortColumn(int column, Qt::SortOrder order)
     if (column == m_order.column() && order == m_order.order())
         return;
     m_order.set(column, order);
-    rebuild();
+    rearrange(false, false);
 }
 
 void DataGridModel::sort(int column, Qt::SortOrder order)
@@ -105,8 +106,10 @@ void DataGridModel::setGroupColumn(int column)
 {
     if (!changesColumnSetting(m_tree.groupColumn(), column))
         return;
+    // Rows not grouped are shown in the order they keep under groups.
+    const bool inOrder = !m_tree.isGrouped();
     m_tree.setGroupColumn(column);
-    rebuild();
+    rearrange(true, inOrder);
 }
 
 void DataGridModel::setGroupSumColumn(int column)
@@ -176,22 +179,29 @@ bool DataGridModel::dependsOnLookups() const
 void DataGridModel::changeTogether(const std::function<void()> &changes)
 {
     ++m_heldRebuilds;
+    const auto lay = [this] {
+        if (--m_heldRebuilds > 0)
+            return;
+        switch (std::exchange(m_pending, Pending::Nothing)) {
+        case Pending::Nothing: break;
+        case Pending::Order: rearrange(false, false); break;
+        case Pending::Groups: rearrange(true, false); break;
+        case Pending::Everything: rebuild(); break;
+        }
+    };
     try {
         changes();
     } catch (...) {
-        --m_heldRebuilds;
-        if (m_heldRebuilds == 0 && std::exchange(m_rebuildPending, false))
-            rebuild();
+        lay();
         throw;
     }
-    if (--m_heldRebuilds == 0 && std::exchange(m_rebuildPending, false))
-        rebuild();
+    lay();
 }
 
 void DataGridModel::rebuild()
 {
     if (m_heldRebuilds > 0) {
-        m_rebuildPending = true;
+        m_pending = Pending::Everything;
         return;
     }
     QScopedValueRollback updating(m_updating, true);
@@ -204,7 +214,41 @@ void DataGridModel::rebuild()
     m_filter.recompile(*m_conditions, count > 0);
     std::vector<int> rows = m_filter.wantedRows(count);
     m_order.sort(rows);
-    m_tree.build(rows, count);
+    m_tree.build(std::move(rows), count);
+    endResetModel();
+    m_updating = false;
+    Q_EMIT contentUpdated();
+}
+
+// A new order or grouping shows the rows already shown: they are taken from
+// the tree rather than through the conditions again, and no sum is counted
+// until asked for (a new order keeps them all).
+void DataGridModel::rearrange(bool regroup, bool shownInOrder)
+{
+    const DataSet *dataSet = m_cells.dataSet();
+    const int count = dataSet && dataSet->isOpen() ? dataSet->recordCount() : 0;
+    if (m_heldRebuilds > 0) {
+        m_pending = std::max(m_pending, regroup ? Pending::Groups : Pending::Order);
+        return;
+    }
+    if (count == 0 || m_tree.knownRows() != count) {
+        rebuild();
+        return;
+    }
+    QScopedValueRollback updating(m_updating, true);
+    beginResetModel();
+    m_order.resetCollator();
+    std::vector<int> rows;
+    if (shownInOrder) {
+        rows = m_tree.group(0).rows;
+    } else {
+        rows = m_tree.shownInDataSetOrder();
+        m_order.sort(rows);
+    }
+    if (regroup)
+        m_tree.build(std::move(rows), count);
+    else
+        m_tree.reorder(std::move(rows));
     endResetModel();
     m_updating = false;
     Q_EMIT contentUpdated();
@@ -363,16 +407,14 @@ QModelIndex DataGridModel::indexOfDataSetRow(int row, int column) const
     return createIndex(where.position, column, isGrouped() ? m_tree.group(where.group).id : quintptr(0));
 }
 
-bool DataGridModel::isGroupRow(const QModelIndex &index) const
-{
-    return index.isValid() && isGrouped() && index.internalId() == 0;
-}
 
 // ---- QAbstractItemModel
 
+// Asked for every row when the view lays the rows out: checked here rather
+// than through hasIndex() and its two virtual calls.
 QModelIndex DataGridModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (!hasIndex(row, column, parent))
+    if (row < 0 || column < 0 || column >= m_cells.columnCount() || row >= rowsUnder(parent))
         return {};
     if (!parent.isValid())
         return createIndex(row, column, quintptr(0));
@@ -388,6 +430,11 @@ QModelIndex DataGridModel::parent(const QModelIndex &child) const
 }
 
 int DataGridModel::rowCount(const QModelIndex &parent) const
+{
+    return rowsUnder(parent);
+}
+
+int DataGridModel::rowsUnder(const QModelIndex &parent) const
 {
     if (!parent.isValid())
         return isGrouped() ? m_tree.groupCount() : int(m_tree.group(0).rows.size());
@@ -523,7 +570,9 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
     if (isGroupRow(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (isColumnEditable(index.column())) {
+    // Asked for every row as the view lays them out: a grid that is not
+    // editable answers without looking at the column.
+    if (m_editing.isEditable() && isColumnEditable(index.column())) {
         if (m_cells.column(index.column()).kind == GridColumn::Kind::Plain
             && fieldType(index.column()) == FieldType::Boolean)
             flags |= Qt::ItemIsUserCheckable;

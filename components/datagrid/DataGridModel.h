@@ -106,7 +106,10 @@ public:
 
     int dataSetRow(const QModelIndex &index) const;
     QModelIndex indexOfDataSetRow(int row, int column = 0) const;
-    bool isGroupRow(const QModelIndex &index) const;
+    bool isGroupRow(const QModelIndex &index) const
+    {
+        return index.isValid() && isGrouped() && index.internalId() == 0;
+    }
     bool isShown(int dataSetRow) const { return m_tree.isShown(dataSetRow); }
     int shownRecordCount() const { return m_tree.shownCount(); }
     // Data set rows in display order.
@@ -151,6 +154,10 @@ private:
     bool changesColumnSetting(int current, int &column) const;
     void connectDataSet();
     void rebuild();
+    // rowCount() without the virtual call.
+    int rowsUnder(const QModelIndex &parent) const;
+    // `shownInOrder`: the tree holds one group, in the order wanted.
+    void rearrange(bool regroup, bool shownInOrder);
 
     void onRowChanged(int row);
     void onRowInserted(int row);
@@ -181,6 +188,8 @@ private:
     bool m_updating = false;
     bool m_changed = false;
     int m_heldRebuilds = 0;
-    bool m_rebuildPending = false;
+    // What the changes held back call for, the larger including the smaller.
+    enum class Pending { Nothing, Order, Groups, Everything };
+    Pending m_pending = Pending::Nothing;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -103,7 +103,10 @@ DataGridView::DataGridView(QWidget *parent)
     connect(m_header, &QHeaderView::sectionMoved, this, &DataGridView::updateColumns);
 
     connect(m_model, &DataGridModel::contentUpdated, this, &DataGridView::onContentUpdated);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_restoreExpansion = true; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_restoreExpansion = true;
+        m_allGroupsOpen = false;
+    });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int last) {
         if (parent.isValid() || !m_model->isGrouped())
             return;
@@ -112,6 +115,8 @@ DataGridView::DataGridView(QWidget *parent)
             const bool open = m_expandAll != m_expansionExceptions.contains(group.data(DataGridModel::GroupKeyRole).toString());
             if (open)
                 m_tree->expand(group);
+            else
+                m_allGroupsOpen = false;
         }
     });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -126,6 +131,7 @@ DataGridView::DataGridView(QWidget *parent)
             m_expansionExceptions.insert(key);
     });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        m_allGroupsOpen = false;
         if (m_restoreExpansion)
             return;
         const QString key = index.data(DataGridModel::GroupKeyRole).toString();
@@ -327,13 +333,24 @@ void DataGridView::expandAll()
     // Without groups there is nothing to open, and the view would lay out
     // every row to find that out.
     if (m_model->isGrouped())
-        m_tree->expandAll();
+        openAllGroups();
+}
+
+// Opening every group lays out every row again, a tenth of a second at a
+// million: not done twice over when nothing has closed since.
+void DataGridView::openAllGroups()
+{
+    if (m_allGroupsOpen)
+        return;
+    m_tree->expandAll();
+    m_allGroupsOpen = true;
 }
 
 void DataGridView::collapseAll()
 {
     m_expandAll = false;
     m_expansionExceptions.clear();
+    m_allGroupsOpen = false;
     m_tree->collapseAll();
 }
 
@@ -342,7 +359,7 @@ void DataGridView::restoreExpansion()
     if (!m_model->isGrouped())
         return;
     if (m_expandAll && m_expansionExceptions.isEmpty()) {
-        m_tree->expandAll();
+        openAllGroups();
         return;
     }
     const int groups = m_model->rowCount();

@@ -159,6 +159,7 @@ private:
     void updateNavigator();
     void updateFilterMarks();
     void restoreExpansion();
+    void openAllGroups();
     void showHeaderFilterMenu(int column, const QPoint &globalPos);
     void applyFromFilterRow();
 
@@ -183,6 +184,8 @@ private:
     bool m_revealOnMove = true;
     bool m_restoreExpansion = false;
     bool m_expandAll = false;
+    // Every group of the tree open, as the last openAllGroups() left them.
+    bool m_allGroupsOpen = false;
     bool m_revealWhenShown = false;
     // Groups opened (or, after expandAll, closed) one by one, by GroupKeyRole.
     QSet<QString> m_expansionExceptions;

@@ -203,8 +203,7 @@ void GridRowOrder::sort(std::vector<int> &rows) const
         for (size_t i = 0; i < rows.size(); ++i)
             keys[i] = ranks[textOfRow[i]];
     } else {
-        for (size_t i = 0; i < rows.size(); ++i)
-            keys[i] = GridValues::keyAt(*dataSet, rows[i], field, type);
+        GridValues::keysAt(*dataSet, rows, field, type, keys);
     }
     if (radixSort(rows, keys, m_order == Qt::AscendingOrder))
         return;

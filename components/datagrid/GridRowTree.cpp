@@ -4,6 +4,7 @@
 #include "components/datagrid/GridCellReader.h"
 #include "components/datagrid/GridRowOrder.h"
 #include "components/datagrid/GridValues.h"
+#include "components/recordstore/DataSet.h"
 
 #include <algorithm>
 #include <numeric>
@@ -101,12 +102,16 @@ QString GridRowTree::keyText(const Group &group) const
 
 QString GridRowTree::sumText(const Group &group) const
 {
+    sumGroup(group);
     return m_cells.sumText(m_groupSumColumn, group.sum, group.overflow);
 }
 
 QVariant GridRowTree::sumValue(const Group &group) const
 {
-    if (m_groupSumColumn < 0 || group.overflow)
+    if (m_groupSumColumn < 0)
+        return {};
+    sumGroup(group);
+    if (group.overflow)
         return {};
     return m_cells.sumValue(m_groupSumColumn, group.sum);
 }
@@ -115,14 +120,62 @@ QString GridRowTree::totalText() const
 {
     if (m_totalColumn < 0)
         return {};
+    sumTotal();
     return m_cells.sumText(m_totalColumn, m_total, m_totalOverflow);
 }
 
 QVariant GridRowTree::total() const
 {
-    if (m_totalColumn < 0 || m_totalOverflow)
+    if (m_totalColumn < 0)
+        return {};
+    sumTotal();
+    if (m_totalOverflow)
         return {};
     return m_cells.sumValue(m_totalColumn, m_total);
+}
+
+namespace {
+
+// Adds up a column over rows; false when the sum overflowed. Rows the data
+// set no longer has (read while a removal is under way) count nothing.
+template<typename Rows>
+bool addUp(const GridCellReader &cells, int column, const Rows &rows, qint64 &sum)
+{
+    sum = 0;
+    const int count = cells.dataSet() ? cells.dataSet()->recordCount() : 0;
+    bool overflow = false;
+    for (int row : rows)
+        if (row < count && __builtin_add_overflow(sum, cells.amountOf(row, column), &sum))
+            overflow = true;
+    return !overflow;
+}
+
+} // namespace
+
+void GridRowTree::sumGroup(const Group &group) const
+{
+    if (group.summed || m_groupSumColumn < 0)
+        return;
+    group.overflow = !addUp(m_cells, m_groupSumColumn, group.rows, group.sum);
+    group.summed = true;
+}
+
+// Read in the data set's order, where the values lie one after another: in
+// the list's order each read would miss the cache at a million rows.
+void GridRowTree::sumTotal() const
+{
+    if (m_totalSummed || m_totalColumn < 0)
+        return;
+    std::vector<int> shown = shownInDataSetOrder();
+    m_totalOverflow = !addUp(m_cells, m_totalColumn, shown, m_total);
+    m_totalSummed = true;
+}
+
+void GridRowTree::forgetSums(int group)
+{
+    if (group >= 0 && group < int(m_groups.size()))
+        m_groups[group].summed = false;
+    m_totalSummed = false;
 }
 
 // Groups are found by hashing each row's identity once, then ordered once,
@@ -145,9 +198,11 @@ std::vector<int> GridRowTree::groupByText(const std::vector<int> &ordered, std::
 
 std::vector<int> GridRowTree::groupByNumber(const std::vector<int> &ordered, std::vector<Group> &groups) const
 {
-    std::vector<qint64> numbers(ordered.size());
-    for (size_t i = 0; i < ordered.size(); ++i)
-        numbers[i] = identityOf(ordered[i]).number;
+    std::vector<qint64> numbers;
+    if (const DataSet *dataSet = m_cells.dataSet())
+        GridValues::keysAt(*dataSet, ordered, m_cells.fieldOf(m_groupColumn), m_cells.fieldType(m_groupColumn), numbers);
+    else
+        numbers.assign(ordered.size(), 0);
     const auto [low, high] = std::minmax_element(numbers.cbegin(), numbers.cend());
     // Keys of a narrow range (counterparties, years, kinds) find their group
     // in a table by position, quicker than hashing each of a million rows.
@@ -173,12 +228,12 @@ std::vector<int> GridRowTree::groupByNumber(const std::vector<int> &ordered, std
     return groupOfRow;
 }
 
-void GridRowTree::buildGroups(const std::vector<int> &ordered)
+void GridRowTree::buildGroups(std::vector<int> &ordered)
 {
     m_groups.clear();
     if (!isGrouped() || m_cells.fieldOf(m_groupColumn) < 0) {
         m_groups.emplace_back();
-        m_groups.front().rows = ordered;
+        m_groups.front().rows = std::move(ordered);
         return;
     }
     const bool textual = groupsByText();
@@ -247,49 +302,50 @@ void GridRowTree::refreshWhere(int group, int fromPosition)
 {
     const std::vector<int> &rows = m_groups[group].rows;
     for (int position = fromPosition; position < int(rows.size()); ++position)
-        m_where[rows[position]] = {group, position};
+        m_position[rows[position]] = position;
+    if (m_keepsRowGroups)
+        for (int position = fromPosition; position < int(rows.size()); ++position)
+            m_groupOfRow[rows[position]] = group;
 }
 
-void GridRowTree::computeAmounts(int row)
+void GridRowTree::build(std::vector<int> ordered, int count)
 {
-    if (m_groupSumColumn >= 0)
-        m_groupAmounts[row] = m_cells.amountOf(row, m_groupSumColumn);
-    if (m_totalColumn >= 0)
-        m_totalAmounts[row] = m_cells.amountOf(row, m_totalColumn);
-}
-
-void GridRowTree::addToSums(int group, int row, int direction)
-{
-    const auto add = [direction](qint64 &sum, bool &overflow, qint64 amount) {
-        if (direction > 0 ? __builtin_add_overflow(sum, amount, &sum) : __builtin_sub_overflow(sum, amount, &sum))
-            overflow = true;
-    };
-    if (m_groupSumColumn >= 0)
-        add(m_groups[group].sum, m_groups[group].overflow, m_groupAmounts[row]);
-    if (m_totalColumn >= 0)
-        add(m_total, m_totalOverflow, m_totalAmounts[row]);
-}
-
-void GridRowTree::build(const std::vector<int> &ordered, int count)
-{
-    m_total = 0;
-    m_totalOverflow = false;
+    m_shownCount = int(ordered.size());
+    m_totalSummed = false;
     buildGroups(ordered);
     reindexGroups();
-    m_where.assign(count, Where{});
-    m_groupAmounts.assign(m_groupSumColumn >= 0 ? count : 0, 0);
-    m_totalAmounts.assign(m_totalColumn >= 0 ? count : 0, 0);
+    m_position.assign(count, -1);
+    m_keepsRowGroups = isGrouped();
+    if (m_keepsRowGroups)
+        m_groupOfRow.assign(count, -1);
+    else
+        std::vector<int>().swap(m_groupOfRow);
     for (int g = 0; g < int(m_groups.size()); ++g)
         refreshWhere(g, 0);
-    // Read in the data set's order, where the values lie one after another:
-    // in the list's order each read would miss the cache at a million rows.
-    for (int row = 0; row < count; ++row)
-        if (m_where[row].group >= 0)
-            computeAmounts(row);
+}
+
+std::vector<int> GridRowTree::shownInDataSetOrder() const
+{
+    std::vector<int> rows;
+    rows.reserve(m_shownCount);
+    for (int row = 0; row < int(m_position.size()); ++row)
+        if (m_position[row] >= 0)
+            rows.push_back(row);
+    return rows;
+}
+
+void GridRowTree::reorder(std::vector<int> ordered)
+{
+    if (!isGrouped()) {
+        m_groups.front().rows = std::move(ordered);
+    } else {
+        for (Group &group : m_groups)
+            group.rows.clear(); // keeps its room: the group holds as many rows again
+        for (int row : ordered)
+            m_groups[groupOf(row)].rows.push_back(row);
+    }
     for (int g = 0; g < int(m_groups.size()); ++g)
-        for (int row : m_groups[g].rows)
-            addToSums(g, row, +1);
-    m_shownCount = int(ordered.size());
+        refreshWhere(g, 0);
 }
 
 // ---- Rows in display order
@@ -323,8 +379,8 @@ int GridRowTree::shownRowAfter(int row, int step) const
 {
     if (!isShown(row))
         return step > 0 ? firstShownRow() : lastShownRow();
-    int group = m_where[row].group;
-    int position = m_where[row].position + step;
+    int group = groupOf(row);
+    int position = m_position[row] + step;
     while (group >= 0 && group < int(m_groups.size())) {
         const std::vector<int> &rows = m_groups[group].rows;
         if (position >= 0 && position < int(rows.size()))
@@ -341,7 +397,7 @@ int GridRowTree::shownRowAfter(int row, int step) const
 
 bool GridRowTree::isInPlace(int row) const
 {
-    const Where where = m_where[row];
+    const Where where = this->where(row);
     const Group &group = m_groups[where.group];
     if (isGrouped() && !(identityOf(row) == group.identity))
         return false;
@@ -356,15 +412,11 @@ bool GridRowTree::isInPlace(int row) const
 
 void GridRowTree::recount(int row)
 {
-    const int group = m_where[row].group;
-    addToSums(group, row, -1);
-    computeAmounts(row);
-    addToSums(group, row, +1);
+    forgetSums(groupOf(row));
 }
 
 GridRowTree::Change GridRowTree::insert(int row, const Notify &beforeInsert)
 {
-    computeAmounts(row);
     int group = isGrouped() ? findGroup(identityOf(row)) : 0;
     if (isGrouped() && group < 0) {
         Group created = makeGroup(identityOf(row), row);
@@ -379,7 +431,7 @@ GridRowTree::Change GridRowTree::insert(int row, const Notify &beforeInsert)
         for (int g = group; g < int(m_groups.size()); ++g)
             refreshWhere(g, 0);
         ++m_shownCount;
-        addToSums(group, row, +1);
+        forgetSums(group);
         return {group, true};
     }
     std::vector<int> &rows = m_groups[group].rows;
@@ -390,14 +442,13 @@ GridRowTree::Change GridRowTree::insert(int row, const Notify &beforeInsert)
     rows.insert(rows.begin() + position, row);
     refreshWhere(group, position);
     ++m_shownCount;
-    addToSums(group, row, +1);
+    forgetSums(group);
     return {group, false};
 }
 
 GridRowTree::Change GridRowTree::remove(int row, bool dataSetRowGone, const Notify &beforeRemove)
 {
-    const Where where = m_where[row];
-    addToSums(where.group, row, -1);
+    const Where where = this->where(row);
     const bool dropGroup = isGrouped() && m_groups[where.group].rows.size() == 1;
     if (dropGroup) {
         beforeRemove(-1, where.group);
@@ -407,7 +458,7 @@ GridRowTree::Change GridRowTree::remove(int row, bool dataSetRowGone, const Noti
         std::vector<int> &rows = m_groups[where.group].rows;
         rows.erase(rows.begin() + where.position);
     }
-    m_where[row] = Where{};
+    m_position[row] = -1;
     if (dataSetRowGone)
         forgetDataSetRow(row);
     if (dropGroup) {
@@ -416,18 +467,18 @@ GridRowTree::Change GridRowTree::remove(int row, bool dataSetRowGone, const Noti
             refreshWhere(g, 0);
     } else {
         refreshWhere(where.group, where.position);
+        forgetSums(where.group);
     }
+    m_totalSummed = false;
     --m_shownCount;
     return {where.group, dropGroup};
 }
 
 void GridRowTree::addDataSetRow(int row)
 {
-    m_where.insert(m_where.begin() + row, Where{});
-    if (m_groupSumColumn >= 0)
-        m_groupAmounts.insert(m_groupAmounts.begin() + row, 0);
-    if (m_totalColumn >= 0)
-        m_totalAmounts.insert(m_totalAmounts.begin() + row, 0);
+    m_position.insert(m_position.begin() + row, -1);
+    if (m_keepsRowGroups)
+        m_groupOfRow.insert(m_groupOfRow.begin() + row, -1);
     for (Group &group : m_groups)
         for (int &r : group.rows)
             if (r >= row)
@@ -436,11 +487,9 @@ void GridRowTree::addDataSetRow(int row)
 
 void GridRowTree::forgetDataSetRow(int row)
 {
-    m_where.erase(m_where.begin() + row);
-    if (m_groupSumColumn >= 0)
-        m_groupAmounts.erase(m_groupAmounts.begin() + row);
-    if (m_totalColumn >= 0)
-        m_totalAmounts.erase(m_totalAmounts.begin() + row);
+    m_position.erase(m_position.begin() + row);
+    if (m_keepsRowGroups)
+        m_groupOfRow.erase(m_groupOfRow.begin() + row);
     for (Group &group : m_groups)
         for (int &r : group.rows)
             if (r > row)

@@ -35,8 +35,12 @@ public:
         QString sortText;
         QVariant order;
         std::vector<int> rows;
-        qint64 sum = 0;
-        bool overflow = false;
+        // Counted when first asked for after the rows changed: a new order
+        // or grouping of a million rows, or a row saved, then costs nothing
+        // for the sums of groups nobody looks at.
+        mutable qint64 sum = 0;
+        mutable bool overflow = false;
+        mutable bool summed = false;
     };
 
     struct Where
@@ -68,7 +72,12 @@ public:
     void setTotalColumn(int column) { m_totalColumn = column; }
 
     // Lays out `ordered` afresh, for a data set of `count` rows.
-    void build(const std::vector<int> &ordered, int count);
+    void build(std::vector<int> ordered, int count);
+    // The rows shown, in data set order.
+    std::vector<int> shownInDataSetOrder() const;
+    // The same rows as shown, in a new order, in the groups they are in:
+    // counts and sums stay as they are.
+    void reorder(std::vector<int> ordered);
 
     const std::vector<Group> &groups() const { return m_groups; }
     int groupCount() const { return int(m_groups.size()); }
@@ -84,9 +93,9 @@ public:
     QVariant total() const;
 
     // Data set rows the tree knows of, shown or not.
-    int knownRows() const { return int(m_where.size()); }
-    Where where(int row) const { return m_where[row]; }
-    bool isShown(int row) const { return row >= 0 && row < int(m_where.size()) && m_where[row].group >= 0; }
+    int knownRows() const { return int(m_position.size()); }
+    Where where(int row) const { return {groupOf(row), m_position[row]}; }
+    bool isShown(int row) const { return row >= 0 && row < int(m_position.size()) && m_position[row] >= 0; }
     int shownCount() const { return m_shownCount; }
     QList<int> shownRows() const;
     int firstShownRow() const;
@@ -112,15 +121,21 @@ private:
     Group makeGroup(const Identity &identity, int row) const;
     int compareGroups(const Group &a, const Group &b) const;
     bool groupsByText() const;
-    void buildGroups(const std::vector<int> &ordered);
+    // Ungrouped, the rows become the one group's, without a copy.
+    void buildGroups(std::vector<int> &ordered);
     // The groups of the ordered rows in the order they first come, and the
     // group of each row.
     std::vector<int> groupByText(const std::vector<int> &ordered, std::vector<Group> &groups) const;
     std::vector<int> groupByNumber(const std::vector<int> &ordered, std::vector<Group> &groups) const;
     void reindexGroups();
+    int groupOf(int row) const
+    {
+        return m_position[row] < 0 ? -1 : m_keepsRowGroups ? m_groupOfRow[row] : 0;
+    }
     void refreshWhere(int group, int fromPosition);
-    void computeAmounts(int row);
-    void addToSums(int group, int row, int direction);
+    void sumGroup(const Group &group) const;
+    void sumTotal() const;
+    void forgetSums(int group);
 
     const GridCellReader &m_cells;
     const GridRowOrder &m_order;
@@ -133,12 +148,14 @@ private:
     QHash<qint64, int> m_groupByNumber;
     QHash<QString, int> m_groupByText;
     quintptr m_nextGroupId = 1;
-    std::vector<Where> m_where;
-    // Each row's amount in the summed columns, so that a changed row takes
-    // out of the sums exactly what it put in.
-    std::vector<qint64> m_groupAmounts;
-    std::vector<qint64> m_totalAmounts;
-    qint64 m_total = 0;
-    bool m_totalOverflow = false;
+    // Where each data set row is shown: its position in its group, -1 when
+    // it is not shown, and its group only while there are groups. A list of
+    // a million rows not grouped keeps no second number a row.
+    std::vector<int> m_position;
+    std::vector<int> m_groupOfRow;
+    bool m_keepsRowGroups = false;
+    mutable qint64 m_total = 0;
+    mutable bool m_totalOverflow = false;
+    mutable bool m_totalSummed = false;
     int m_shownCount = 0;
 };

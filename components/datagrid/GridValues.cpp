@@ -58,6 +58,17 @@ qint64 keyAt(const DataSet &dataSet, int row, int field, FieldType type)
     return keyOf(type, dataSet.valueAt(row, field));
 }
 
+void keysAt(const DataSet &dataSet, const std::vector<int> &rows, int field, FieldType type, std::vector<qint64> &keys)
+{
+    if (dataSet.readsAsNumber(field) && dataSet.fields()[field].type == type) {
+        dataSet.numbersAt(rows, field, type == FieldType::Date ? ZeroDateJulianDay : 0, keys);
+        return;
+    }
+    keys.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys[i] = keyOf(type, dataSet.valueAt(rows[i], field));
+}
+
 bool isTextual(FieldType type)
 {
     return type == FieldType::Text;

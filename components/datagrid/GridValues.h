@@ -32,6 +32,8 @@ qint64 keyOf(FieldType type, const QVariant &value);
 // The same for a field of a data set's row, straight from the stored number
 // where the data set holds one.
 qint64 keyAt(const DataSet &dataSet, int row, int field, FieldType type);
+// keyAt() of every row of `rows`, into `keys`.
+void keysAt(const DataSet &dataSet, const std::vector<int> &rows, int field, FieldType type, std::vector<qint64> &keys);
 bool isTextual(FieldType type);
 
 // Text of a raw value as a cell shows it (dates with four-digit years);

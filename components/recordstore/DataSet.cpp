@@ -311,6 +311,20 @@ qint64 DataSet::numberAt(int row, int field, qint64 nullValue) const
     return m_rows.numberOr(storageIndex(row), field, nullValue);
 }
 
+void DataSet::numbersAt(const std::vector<int> &rows, int field, qint64 nullValue,
+                        std::vector<qint64> &numbers) const
+{
+    numbers.resize(rows.size());
+    if (!m_useVisible) {
+        m_rows.numbersOr(rows.data(), rows.size(), field, nullValue, numbers.data());
+        return;
+    }
+    std::vector<int> stored(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        stored[i] = storageIndex(rows[i]);
+    m_rows.numbersOr(stored.data(), stored.size(), field, nullValue, numbers.data());
+}
+
 bool DataSet::textViewAt(int row, int field, QUtf8StringView &text) const
 {
     if (row < 0 || row >= recordCount() || field < 0 || field >= m_storedFieldCount

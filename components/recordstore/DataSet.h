@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <optional>
+#include <vector>
 
 class Connection;
 class QSqlQuery;
@@ -85,6 +86,8 @@ public:
     bool readsAsNumber(int field) const;
     // Such a field of any visible row; `nullValue` for a null or no row.
     qint64 numberAt(int row, int field, qint64 nullValue) const;
+    // numberAt() of every row of `rows`, each a visible row, into `numbers`.
+    void numbersAt(const std::vector<int> &rows, int field, qint64 nullValue, std::vector<qint64> &numbers) const;
     // A stored text field of any visible row as its UTF-8 bytes (empty for
     // a null): for reading a million texts without a QString each. False
     // for any other field, or no row.

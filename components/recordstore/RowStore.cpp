@@ -16,11 +16,6 @@ namespace {
 // months, the descriptions of a series) at a fixed cost in memory.
 constexpr size_t RecentTextSlots = 4096;
 
-bool fits32(qint64 n)
-{
-    return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
-}
-
 size_t slotOf(QUtf8StringView text)
 {
     return qHash(QByteArrayView(text.data(), text.size()), 0) & (RecentTextSlots - 1);
@@ -45,7 +40,9 @@ RowStore::Cell RowStore::Column::cellAt(int row) const
 {
     if (uniform)
         return uniformCell;
-    return {nulls[row], wide ? numbers[row] : narrow[row]};
+    if (isNullAt(row))
+        return {};
+    return {false, values.at(size_t(row))};
 }
 
 void RowStore::Column::push(const Cell &cell)
@@ -57,13 +54,12 @@ void RowStore::Column::push(const Cell &cell)
     }
     if (uniform)
         spread();
-    if (!wide && !fits32(cell.number))
-        widen();
-    nulls.push_back(cell.null);
-    if (wide)
-        numbers.push_back(cell.number);
+    if (cell.null || !nulls.empty())
+        markNull(values.size(), cell.null);
+    if (cell.null)
+        values.pushBlank();
     else
-        narrow.push_back(qint32(cell.number));
+        values.push(cell.number);
 }
 
 void RowStore::Column::put(int row, const Cell &cell)
@@ -72,13 +68,10 @@ void RowStore::Column::put(int row, const Cell &cell)
         return;
     if (uniform)
         spread();
-    if (!wide && !fits32(cell.number))
-        widen();
-    nulls[row] = cell.null;
-    if (wide)
-        numbers[row] = cell.number;
-    else
-        narrow[row] = qint32(cell.number);
+    if (cell.null || !nulls.empty())
+        markNull(size_t(row), cell.null);
+    if (!cell.null)
+        values.set(size_t(row), cell.number);
 }
 
 void RowStore::Column::remove(int row)
@@ -87,32 +80,37 @@ void RowStore::Column::remove(int row)
         --uniformRows;
         return;
     }
-    nulls.erase(nulls.begin() + row);
-    if (wide)
-        numbers.erase(numbers.begin() + row);
+    if (!nulls.empty())
+        nulls.erase(nulls.begin() + row);
+    values.erase(size_t(row));
+}
+
+// A column with no null keeps no flags: the first null makes them, false
+// for every row before it.
+void RowStore::Column::markNull(size_t row, bool null)
+{
+    if (nulls.empty()) {
+        nulls.reserve(std::max(reserved, values.size() + 1));
+        nulls.assign(values.size(), false);
+    }
+    if (row == nulls.size())
+        nulls.push_back(null);
     else
-        narrow.erase(narrow.begin() + row);
+        nulls[row] = null;
 }
 
 // The rows stop being all alike: each gets its own cell.
 void RowStore::Column::spread()
 {
     uniform = false;
-    wide = !fits32(uniformCell.number);
     reserve(reserved);
-    nulls.assign(uniformRows, uniformCell.null);
-    if (wide)
-        numbers.assign(uniformRows, uniformCell.number);
+    nulls.clear();
+    if (uniformCell.null)
+        nulls.assign(uniformRows, true);
+    if (uniformCell.null)
+        values.assignBlank(size_t(uniformRows));
     else
-        narrow.assign(uniformRows, qint32(uniformCell.number));
-}
-
-void RowStore::Column::widen()
-{
-    numbers.reserve(std::max(reserved, narrow.size()));
-    numbers.assign(narrow.begin(), narrow.end());
-    narrow = {};
-    wide = true;
+        values.assign(size_t(uniformRows), uniformCell.number);
 }
 
 void RowStore::Column::reserve(size_t rows)
@@ -124,11 +122,9 @@ void RowStore::Column::reserve(size_t rows)
     }
     if (uniform)
         return;
-    nulls.reserve(rows);
-    if (wide)
-        numbers.reserve(rows);
-    else
-        narrow.reserve(rows);
+    if (!nulls.empty())
+        nulls.reserve(rows);
+    values.reserve(rows);
 }
 
 // ---- The store
@@ -142,7 +138,7 @@ void RowStore::reset(const QList<FieldType> &types)
     m_rowCount = 0;
     // Offset 0 is taken, so that no text starts where null does.
     m_textBytes = QByteArray(1, '\0');
-    m_recentTexts.assign(RecentTextSlots, NullText);
+    m_recentTexts.assign(types.size(), {});
 }
 
 void RowStore::reserve(int rows)
@@ -178,10 +174,13 @@ QUtf8StringView RowStore::textAt(TextRef ref) const
     return QUtf8StringView(reinterpret_cast<const char *>(bytes), qsizetype(length));
 }
 
-RowStore::TextRef RowStore::textRef(QUtf8StringView text)
+RowStore::TextRef RowStore::textRef(int column, QUtf8StringView text)
 {
+    std::vector<TextRef> &recentTexts = m_recentTexts[size_t(column)];
+    if (recentTexts.empty())
+        recentTexts.assign(RecentTextSlots, NullText);
     const size_t slot = slotOf(text);
-    const TextRef recent = m_recentTexts[slot];
+    const TextRef recent = recentTexts[slot];
     if (recent != NullText) {
         const QUtf8StringView held = textAt(recent);
         if (held.size() == text.size() && std::equal(held.begin(), held.end(), text.begin()))
@@ -192,7 +191,7 @@ RowStore::TextRef RowStore::textRef(QUtf8StringView text)
     const TextRef ref = TextRef(m_textBytes.size());
     appendLength(m_textBytes, quint64(text.size()));
     m_textBytes.append(text.data(), text.size());
-    m_recentTexts[slot] = ref;
+    recentTexts[slot] = ref;
     return ref;
 }
 
@@ -249,6 +248,16 @@ qint64 RowStore::numberOr(int row, int column, qint64 nullValue) const
 {
     const Cell cell = m_columns[column].cellAt(row);
     return cell.null ? nullValue : cell.number;
+}
+
+void RowStore::numbersOr(const int *rows, size_t count, int column, qint64 nullValue, qint64 *numbers) const
+{
+    const Column &c = m_columns[column];
+    if (c.uniform) {
+        std::fill(numbers, numbers + count, c.uniformCell.null ? nullValue : c.uniformCell.number);
+        return;
+    }
+    c.values.gather(rows, count, c.nulls, nullValue, numbers);
 }
 
 QUtf8StringView RowStore::textView(int row, int column) const
@@ -310,12 +319,12 @@ qint64 RowStore::numberOf(FieldType type, const QVariant &value)
     }
 }
 
-RowStore::Cell RowStore::cellOf(FieldType type, const QVariant &value)
+RowStore::Cell RowStore::cellOf(int column, FieldType type, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
     if (type == FieldType::Text)
-        return {false, textRef(QUtf8StringView(value.toString().toUtf8()))};
+        return {false, textRef(column, QUtf8StringView(value.toString().toUtf8()))};
     const qint64 number = numberOf(type, value);
     // A date that is no date is held as a null, as the engines read it.
     if (type == FieldType::Date && number == QDate().toJulianDay())
@@ -340,7 +349,7 @@ void RowStore::setValue(int row, int column, const QVariant &value)
 {
     Column &c = m_columns[column];
     if (c.holdsCells())
-        c.put(row, cellOf(c.type, value));
+        c.put(row, cellOf(column, c.type, value));
     else
         c.others[row] = value;
 }
@@ -372,23 +381,24 @@ void RowStore::appendNumber(int column, qint64 number)
 
 void RowStore::appendText(int column, QUtf8StringView text)
 {
-    m_columns[column].push({false, textRef(text)});
+    m_columns[column].push({false, textRef(column, text)});
 }
 
 void RowStore::appendValue(int column, const QVariant &value)
 {
     Column &c = m_columns[column];
     if (c.holdsCells())
-        c.push(cellOf(c.type, value));
+        c.push(cellOf(column, c.type, value));
     else
         c.others.push_back(value);
 }
 
 qint64 RowStore::bytesUsed() const
 {
-    qint64 bytes = m_textBytes.capacity() + qint64(m_recentTexts.capacity() * sizeof(TextRef));
+    qint64 bytes = m_textBytes.capacity();
+    for (const std::vector<TextRef> &slots : m_recentTexts)
+        bytes += qint64(slots.capacity() * sizeof(TextRef));
     for (const Column &c : m_columns)
-        bytes += qint64(c.narrow.capacity() * sizeof(qint32) + c.numbers.capacity() * sizeof(qint64)
-                        + c.nulls.capacity() / 8 + c.others.capacity() * sizeof(QVariant));
+        bytes += qint64(c.values.bytesHeld() + c.nulls.capacity() / 8 + c.others.capacity() * sizeof(QVariant));
     return bytes;
 }

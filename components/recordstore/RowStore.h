@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "components/recordstore/PackedNumbers.h"
 #include "components/values/Field.h"
 
 #include <QByteArray>
@@ -14,8 +15,8 @@
 // The rows of a data set, held column by column in native values rather than
 // one QVariant per value: a deadline table of 100,000 rows would otherwise
 // cost about a kilobyte a row. Integers, amounts (in units), booleans (0/1)
-// and dates (Julian days) are numbers, 32 bits wide until a value of the
-// column needs 64; texts are kept once each as UTF-8 in one block, a text
+// and dates (Julian days) are numbers, each column's in as few bytes as its
+// values need (see PackedNumbers); texts are kept once each as UTF-8 in one block, a text
 // that repeats (a year, a month, the description of a series) usually only
 // once. A column whose rows all hold the same value (often all null: notes,
 // document numbers) holds just that value. Values go in and come out in their
@@ -57,6 +58,9 @@ public:
     // one of them with what a null reads as: a quicker number().
     bool isNumeric(int column) const;
     qint64 numberOr(int row, int column, qint64 nullValue) const;
+    // numberOr() of many rows at once, into `numbers`: sorting or grouping a
+    // million rows reads the column in one loop instead of a call a value.
+    void numbersOr(const int *rows, size_t count, int column, qint64 nullValue, qint64 *numbers) const;
 
     // Values of the columns' in-memory types, or null.
     void appendRow(const RecordValues &values);
@@ -99,10 +103,11 @@ private:
         int uniformRows = 0;
         Cell uniformCell;
         size_t reserved = 0; // rows, taken once the rows stop being alike
-        bool wide = false;
-        std::vector<qint32> narrow; // while every value fits 32 bits
-        std::vector<qint64> numbers; // once one does not
-        std::vector<bool> nulls;
+        PackedNumbers values;
+        std::vector<bool> nulls; // empty while no row is null
+
+        bool isNullAt(int row) const { return !nulls.empty() && nulls[size_t(row)]; }
+        void markNull(size_t row, bool null);
         std::vector<QVariant> others; // date-times, as they are read
 
         bool holdsCells() const { return type != FieldType::DateTime; }
@@ -111,15 +116,14 @@ private:
         void put(int row, const Cell &cell);
         void remove(int row);
         void spread();
-        void widen();
         void reserve(size_t rows);
     };
 
     static qint64 numberOf(FieldType type, const QVariant &value);
-    Cell cellOf(FieldType type, const QVariant &value);
+    Cell cellOf(int column, FieldType type, const QVariant &value);
     QVariant valueOf(const Column &column, int row) const;
     QUtf8StringView textAt(TextRef ref) const;
-    TextRef textRef(QUtf8StringView text);
+    TextRef textRef(int column, QUtf8StringView text);
 
     std::vector<Column> m_columns;
     int m_rowCount = 0;
@@ -127,6 +131,9 @@ private:
     // are added, never overwritten: the block is rebuilt on the next reading.
     QByteArray m_textBytes;
     // Where a text was last added, by a hash of its bytes: texts that repeat
-    // are found again without a table of every text.
-    std::vector<TextRef> m_recentTexts;
+    // are found again without a table of every text. One table a text
+    // column, so that a column of a million different descriptions does not
+    // push the few years of another out: their references then stay close
+    // together, and narrow.
+    std::vector<std::vector<TextRef>> m_recentTexts;
 };

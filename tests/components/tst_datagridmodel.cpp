@@ -453,19 +453,41 @@ private Q_SLOTS:
             addEntry(int(random.bounded(2)), QDate(2026, 1, 1).addDays(random.bounded(60)),
                      u"voce %1"_s.arg(random.bounded(30)), random.bounded(4) == 0 ? QVariant() : QVariant(1 + random.bounded(3)),
                      QByteArray::number(random.bounded(-100, 1000)).constData(), random.bounded(2) == 1);
-        const auto configure = [this](DataGridModel &model) {
+        // Now and then the order or the grouping changes too: the rows are
+        // then taken from those shown, not through the conditions again.
+        struct Layout
+        {
+            int group;
+            int sort;
+            Qt::SortOrder order;
+        };
+        static const Layout layouts[] = {{Party, Text, Qt::DescendingOrder}, {-1, Amount, Qt::DescendingOrder},
+                                         {Type, Date, Qt::AscendingOrder}, {Period, -1, Qt::AscendingOrder},
+                                         {-1, Date, Qt::DescendingOrder}, {Party, Amount, Qt::AscendingOrder}};
+        Layout layout = layouts[0];
+        const auto arrange = [&layout](DataGridModel &model) {
+            model.setGroupColumn(layout.group);
+            model.setSortColumn(layout.sort, layout.order);
+        };
+        const auto configure = [&arrange](DataGridModel &model) {
             model.conditions().add(u"Saldata"_s, Op::Equal, false);
             model.conditions().add(u"cxImporto"_s, Op::GreaterEqual, u"0"_s);
             model.applyConditions();
-            model.setGroupColumn(Party);
             model.setGroupSumColumn(Amount);
             model.setTotalColumn(Amount);
-            model.setSortColumn(Text, Qt::DescendingOrder);
+            arrange(model);
             model.setCaptionColumn(Date);
         };
         configure(*m_model);
         QAbstractItemModelTester tester(m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int step = 0; step < 150; ++step) {
+            if (random.bounded(5) == 0) {
+                layout = layouts[random.bounded(int(std::size(layouts)))];
+                if (random.bounded(2) == 0)
+                    m_model->changeTogether([&] { arrange(*m_model); });
+                else
+                    arrange(*m_model);
+            }
             const int row = int(random.bounded(m_entries->recordCount()));
             m_entries->moveTo(row);
             switch (random.bounded(6)) {

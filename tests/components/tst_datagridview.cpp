@@ -912,6 +912,10 @@ private Q_SLOTS:
         m_view->applyConditions(); // a rebuild keeps what was open
         for (int g = 0; g < model()->rowCount(); ++g)
             QVERIFY(tree()->isExpanded(model()->index(g, 0)));
+        tree()->collapse(model()->index(1, 0)); // closed by hand, opened by "expand all" again
+        m_view->expandAll();
+        for (int g = 0; g < model()->rowCount(); ++g)
+            QVERIFY(tree()->isExpanded(model()->index(g, 0)));
         m_view->collapseAll();
         m_view->conditions().clear();
         m_view->applyConditions();

@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <limits>
+#include <numeric>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +127,70 @@ private Q_SLOTS:
         store.removeRow(0);
         for (int row = 1; row < rows.size(); ++row)
             compareRow(store, row - 1, rows[row]);
+    }
+
+    // Numbers are held as their distance from the column's first value, in
+    // as few bytes as that needs: every width, each way across its ends,
+    // nulls before the first value, and a change that widens the column.
+    void numbersKeepTheirValuesAtEveryWidth_data()
+    {
+        constexpr qint64 Min = std::numeric_limits<qint64>::min();
+        constexpr qint64 Max = std::numeric_limits<qint64>::max();
+        const std::optional<qint64> null;
+        QTest::addColumn<QList<std::optional<qint64>>>("values");
+        QTest::newRow("flags") << QList<std::optional<qint64>>{0, 1, null, 1, 0};
+        QTest::newRow("days, nulls first") << QList<std::optional<qint64>>{null, null, 2461000, 2461000 - 128, 2461000 + 127, null, 2461000 + 32767};
+        QTest::newRow("one byte's ends, then two") << QList<std::optional<qint64>>{100, 100 - 128, 100 + 127, 100 + 128};
+        QTest::newRow("two bytes, then four") << QList<std::optional<qint64>>{-5, -5 - 32768, -5 + 32768};
+        QTest::newRow("four, then eight") << QList<std::optional<qint64>>{1, qint64(1) + std::numeric_limits<qint32>::max() + 1, -2};
+        QTest::newRow("the ends of 64 bits") << QList<std::optional<qint64>>{Max, Min, 0, null, Max - 1};
+        QTest::newRow("from the low end") << QList<std::optional<qint64>>{Min, Min + 1, Max};
+        QList<std::optional<qint64>> keys;
+        for (qint64 key = 1; key <= 400; key += key % 97 == 0 ? 3 : 1)
+            keys << (key % 50 == 0 ? null : std::optional<qint64>(key));
+        QTest::newRow("keys numbered as added, with gaps and nulls") << keys;
+        QList<std::optional<qint64>> nearTop;
+        for (int i = 0; i < 300; ++i)
+            nearTop << Max - 299 + i;
+        QTest::newRow("keys up to the top of 64 bits") << nearTop;
+    }
+
+    void numbersKeepTheirValuesAtEveryWidth()
+    {
+        QFETCH(QList<std::optional<qint64>>, values);
+        const auto check = [](const RowStore &store, const QList<std::optional<qint64>> &expected) {
+            std::vector<int> rows(expected.size());
+            std::iota(rows.begin(), rows.end(), 0);
+            std::vector<qint64> gathered(rows.size());
+            store.numbersOr(rows.data(), rows.size(), 0, -7, gathered.data());
+            for (int row = 0; row < expected.size(); ++row) {
+                QCOMPARE(store.isNull(row, 0), !expected[row].has_value());
+                QCOMPARE(store.numberOr(row, 0, -7), expected[row].value_or(-7));
+                QCOMPARE(gathered[row], expected[row].value_or(-7));
+            }
+        };
+        RowStore store;
+        store.reset({FieldType::Integer});
+        store.reserve(3);
+        for (const std::optional<qint64> &value : values) {
+            if (value)
+                store.appendNumber(0, *value);
+            else
+                store.appendNull(0);
+            store.endRow();
+        }
+        check(store, values);
+        QList<std::optional<qint64>> changed = values;
+        store.removeRow(int(values.size()) / 2); // those after it move one place up
+        changed.removeAt(values.size() / 2);
+        check(store, changed);
+        // The first row changed to what the others are furthest from.
+        changed[0] = changed.back() && *changed.back() >= 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        store.setValue(0, 0, QVariant(*changed[0]));
+        check(store, changed);
+        store.removeRow(1);
+        changed.removeAt(1);
+        check(store, changed);
     }
 
     void changesAndRemovalsKeepTheOtherRows()
