@@ -18,18 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-bool exec(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    qWarning("%s", qPrintable(q.lastError().text()));
-    return false;
-}
-
-} // namespace
+using ServerDatabase::exec;
 
 // What is particular to an archive on a PostgreSQL server: its address, how
 // a failed connection is told, the password, a link that breaks.

@@ -72,14 +72,7 @@ const char *const PlainRowsSql = R"(
     FROM generate_series(%1, %2) AS i
 )";
 
-bool exec(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    qWarning("%s", qPrintable(q.lastError().text()));
-    return false;
-}
+using ServerDatabase::exec;
 
 QList<FieldType> typesOf(const TableDef &table)
 {

@@ -81,6 +81,15 @@ QString freshAddress(QString *whyNot)
     return base + database;
 }
 
+bool exec(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    qWarning("%s", qPrintable(q.lastError().text()));
+    return false;
+}
+
 } // namespace ServerDatabase
 
 void addBackendRows()

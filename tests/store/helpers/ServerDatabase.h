@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QSqlDatabase;
+
 // A database of this test process's own on the throwaway PostgreSQL server
 // that the tests' fixture starts (tests/store/pgserver.sh): its folder comes
 // in TEMPOLIBRIO_PGSERVER. Each process gets a database of its own, so test
@@ -12,6 +14,10 @@ namespace ServerDatabase {
 // The address of this process's database, emptied of every table. Empty when
 // there is no server, with the reason in `whyNot`.
 QString freshAddress(QString *whyNot);
+
+// Runs a statement of a test's own making; false, with the server's reason
+// among the test's warnings, when it fails.
+bool exec(QSqlDatabase &db, const QString &sql);
 
 }
 
