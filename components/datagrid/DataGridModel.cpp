@@ -407,7 +407,6 @@ QModelIndex DataGridModel::indexOfDataSetRow(int row, int column) const
     return createIndex(where.position, column, isGrouped() ? m_tree.group(where.group).id : quintptr(0));
 }
 
-
 // ---- QAbstractItemModel
 
 // Asked for every row when the view lays the rows out: checked here rather

@@ -136,18 +136,9 @@ QVariant GridRowTree::total() const
 
 namespace {
 
-// Adds up a column over rows; false when the sum overflowed. Rows the data
-// set no longer has (read while a removal is under way) count nothing.
-template<typename Rows>
-bool addUp(const GridCellReader &cells, int column, const Rows &rows, qint64 &sum)
+int dataSetRows(const GridCellReader &cells)
 {
-    sum = 0;
-    const int count = cells.dataSet() ? cells.dataSet()->recordCount() : 0;
-    bool overflow = false;
-    for (int row : rows)
-        if (row < count && __builtin_add_overflow(sum, cells.amountOf(row, column), &sum))
-            overflow = true;
-    return !overflow;
+    return cells.dataSet() ? cells.dataSet()->recordCount() : 0;
 }
 
 } // namespace
@@ -156,7 +147,14 @@ void GridRowTree::sumGroup(const Group &group) const
 {
     if (group.summed || m_groupSumColumn < 0)
         return;
-    group.overflow = !addUp(m_cells, m_groupSumColumn, group.rows, group.sum);
+    group.sum = 0;
+    group.overflow = false;
+    // Rows the data set no longer has (asked while a removal is under way)
+    // count nothing.
+    const int count = dataSetRows(m_cells);
+    for (int row : group.rows)
+        if (row < count && __builtin_add_overflow(group.sum, m_cells.amountOf(row, m_groupSumColumn), &group.sum))
+            group.overflow = true;
     group.summed = true;
 }
 
@@ -166,8 +164,12 @@ void GridRowTree::sumTotal() const
 {
     if (m_totalSummed || m_totalColumn < 0)
         return;
-    std::vector<int> shown = shownInDataSetOrder();
-    m_totalOverflow = !addUp(m_cells, m_totalColumn, shown, m_total);
+    m_total = 0;
+    m_totalOverflow = false;
+    const int count = std::min(dataSetRows(m_cells), knownRows());
+    for (int row = 0; row < count; ++row)
+        if (m_position[row] >= 0 && __builtin_add_overflow(m_total, m_cells.amountOf(row, m_totalColumn), &m_total))
+            m_totalOverflow = true;
     m_totalSummed = true;
 }
 
