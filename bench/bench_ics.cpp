@@ -4,6 +4,8 @@
 #include "calendario_ics/CalendarioIcs.h"
 #include "components/Clock.h"
 #include "components/appointments/CursorSchedulerStorage.h"
+#include "components/appointments/IcsImport.h"
+#include "components/appointments/SchedulerLabels.h"
 #include "components/appointments/Recurrence.h"
 #include "store/CalendarioArchivio.h"
 #include "store/ModuloDati.h"
@@ -80,5 +82,23 @@ void ExportIcs(benchmark::State &state)
     state.counters["MB"] = double(written.size()) / (1024 * 1024);
 }
 BENCHMARK(ExportIcs)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// "Importa..." of the calendar exported before from the same archive: every
+// appointment found again by its UID and written again in place.
+void ReimportIcs(benchmark::State &state)
+{
+    BenchProgram program(1000);
+    addAppointments(*program.data, int(state.range(0)), QDate(2026, 1, 1));
+    const IcsReader::Calendar calendar = IcsReader::read(CalendarioIcs::tutto(*program.data, {}, Clock::now()));
+    CursorSchedulerStorage storage(program.data->appuntamenti(), CalendarioArchivio::colonneEvents(),
+                                   program.data->nominativi(), CalendarioArchivio::colonneNominativi());
+    const IcsImport::Options options{CalendarioArchivio::dominioUid(program.data->archivioInUso()),
+                                     &SchedulerLabels::labelOf, Clock::now()};
+    int written = 0;
+    for (auto _ : state)
+        written = IcsImport::apply(storage, calendar.events, options).written;
+    state.counters["written"] = written;
+}
+BENCHMARK(ReimportIcs)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }

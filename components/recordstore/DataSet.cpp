@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <limits>
 
 QList<FieldType> DataSet::storedTypesOf(const QList<FieldDef> &fields)
 {
@@ -261,11 +262,29 @@ bool DataSet::locate(const QString &field, const QVariant &value)
     const int index = requireField(field);
     checkBrowseMode();
     const FieldType type = m_fields[index].type;
+    if (type == FieldType::Integer && readsAsNumber(index))
+        return locateNumber(index, value.toLongLong());
     for (int row = 0; row < recordCount(); ++row) {
         const QVariant v = valueAt(row, index);
         const bool same = type == FieldType::Integer ? (!v.isNull() && v.toLongLong() == value.toLongLong())
                                                      : v == value;
         if (same) {
+            setCurrent(row);
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Keys looked up one by one (an import updating what it finds) are read as
+// the numbers they are held as, without a QVariant a row.
+bool DataSet::locateNumber(int field, qint64 number)
+{
+    // A null reads as a number other than the one looked for.
+    const qint64 notFound = number == std::numeric_limits<qint64>::max() ? number - 1 : number + 1;
+    for (int row = 0; row < recordCount(); ++row) {
+        if (numberAt(row, field, notFound) == number) {
             setCurrent(row);
             m_bof = m_eof = false;
             return true;

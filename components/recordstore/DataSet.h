@@ -144,6 +144,7 @@ protected:
     // The field that identifies a row, so a refresh can find the current record again.
     virtual int keyFieldIndex() const { return -1; }
 
+    bool locateNumber(int field, qint64 number);
     int storageIndex(int row) const { return m_useVisible ? m_visible[row] : row; }
     // Storage row of the current record; an Error when there is none.
     int currentStorageRow() const;

@@ -338,6 +338,32 @@ private Q_SLOTS:
             }
     }
 
+    // Looking a whole number up by value: a null is not 0, nor any other.
+    void locateTellsNullFromZero_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("row");
+        QTest::newRow("zero") << QVariant(0) << 1;
+        QTest::newRow("minus one, as text") << QVariant(u"-1"_s) << 2;
+        QTest::newRow("the largest") << QVariant(std::numeric_limits<qint64>::max()) << 3;
+        QTest::newRow("the smallest") << QVariant(std::numeric_limits<qint64>::min()) << 4;
+        QTest::newRow("none such") << QVariant(7) << -1;
+    }
+
+    void locateTellsNullFromZero()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, row);
+        Connection connection;
+        connection.setDataSource(path());
+        connection.open();
+        TableCursor cursor(&connection, valuesTable());
+        cursor.open();
+        cursor.last();
+        QCOMPARE(cursor.locate(u"Numero"_s, value), row >= 0);
+        QCOMPARE(cursor.currentRow(), row >= 0 ? row : cursor.recordCount() - 1);
+    }
+
     void editsInsertsAndDeletesSurviveARefresh()
     {
         const QString copy = m_dir.filePath(u"modificato.db"_s);
