@@ -34,6 +34,14 @@ std::optional<qint64> parseInteger(const QString &text, const QLocale &locale)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+// Whether the field's stored number is its key already, as keyOf() would
+// make it; a null's key then is `nullKey`.
+bool storesKey(const DataSet &dataSet, int field, FieldType type, qint64 &nullKey)
+{
+    nullKey = type == FieldType::Date ? ZeroDateJulianDay : 0;
+    return dataSet.readsAsNumber(field) && dataSet.fields()[field].type == type;
+}
+
 } // namespace
 
 // Amounts stored as doubles are rounded as Currency rounds typed amounts.
@@ -53,15 +61,15 @@ qint64 keyOf(FieldType type, const QVariant &value)
 
 qint64 keyAt(const DataSet &dataSet, int row, int field, FieldType type)
 {
-    if (dataSet.readsAsNumber(field) && dataSet.fields()[field].type == type)
-        return dataSet.numberAt(row, field, type == FieldType::Date ? ZeroDateJulianDay : 0);
+    if (qint64 nullKey; storesKey(dataSet, field, type, nullKey))
+        return dataSet.numberAt(row, field, nullKey);
     return keyOf(type, dataSet.valueAt(row, field));
 }
 
 void keysAt(const DataSet &dataSet, const std::vector<int> &rows, int field, FieldType type, std::vector<qint64> &keys)
 {
-    if (dataSet.readsAsNumber(field) && dataSet.fields()[field].type == type) {
-        dataSet.numbersAt(rows, field, type == FieldType::Date ? ZeroDateJulianDay : 0, keys);
+    if (qint64 nullKey; storesKey(dataSet, field, type, nullKey)) {
+        dataSet.numbersAt(rows, field, nullKey, keys);
         return;
     }
     keys.resize(rows.size());

@@ -262,35 +262,36 @@ bool DataSet::locate(const QString &field, const QVariant &value)
     const int index = requireField(field);
     checkBrowseMode();
     const FieldType type = m_fields[index].type;
-    if (type == FieldType::Integer && readsAsNumber(index))
-        return locateNumber(index, value.toLongLong());
+    const int row = type == FieldType::Integer && readsAsNumber(index) ? findNumber(index, value.toLongLong())
+                                                                       : findValue(index, value);
+    if (row < 0)
+        return false;
+    setCurrent(row);
+    m_bof = m_eof = false;
+    return true;
+}
+
+int DataSet::findValue(int field, const QVariant &value) const
+{
+    const bool integer = m_fields[field].type == FieldType::Integer;
     for (int row = 0; row < recordCount(); ++row) {
-        const QVariant v = valueAt(row, index);
-        const bool same = type == FieldType::Integer ? (!v.isNull() && v.toLongLong() == value.toLongLong())
-                                                     : v == value;
-        if (same) {
-            setCurrent(row);
-            m_bof = m_eof = false;
-            return true;
-        }
+        const QVariant v = valueAt(row, field);
+        if (integer ? (!v.isNull() && v.toLongLong() == value.toLongLong()) : v == value)
+            return row;
     }
-    return false;
+    return -1;
 }
 
 // Keys looked up one by one (an import updating what it finds) are read as
 // the numbers they are held as, without a QVariant a row.
-bool DataSet::locateNumber(int field, qint64 number)
+int DataSet::findNumber(int field, qint64 number) const
 {
     // A null reads as a number other than the one looked for.
     const qint64 notFound = number == std::numeric_limits<qint64>::max() ? number - 1 : number + 1;
-    for (int row = 0; row < recordCount(); ++row) {
-        if (numberAt(row, field, notFound) == number) {
-            setCurrent(row);
-            m_bof = m_eof = false;
-            return true;
-        }
-    }
-    return false;
+    for (int row = 0; row < recordCount(); ++row)
+        if (numberAt(row, field, notFound) == number)
+            return row;
+    return -1;
 }
 
 int DataSet::currentStorageRow() const

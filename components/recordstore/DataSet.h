@@ -144,7 +144,9 @@ protected:
     // The field that identifies a row, so a refresh can find the current record again.
     virtual int keyFieldIndex() const { return -1; }
 
-    bool locateNumber(int field, qint64 number);
+    // The first row whose field holds the value, -1 when none does.
+    int findValue(int field, const QVariant &value) const;
+    int findNumber(int field, qint64 number) const;
     int storageIndex(int row) const { return m_useVisible ? m_visible[row] : row; }
     // Storage row of the current record; an Error when there is none.
     int currentStorageRow() const;

@@ -17,7 +17,6 @@ class PackedNumbers
 {
 public:
     size_t size() const { return m_size; }
-    int width() const { return m_width; }
     size_t bytesHeld() const { return m_bytes.capacity(); }
 
     qint64 at(size_t i) const

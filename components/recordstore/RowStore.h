@@ -16,9 +16,9 @@
 // one QVariant per value: a deadline table of 100,000 rows would otherwise
 // cost about a kilobyte a row. Integers, amounts (in units), booleans (0/1)
 // and dates (Julian days) are numbers, each column's in as few bytes as its
-// values need (see PackedNumbers); texts are kept once each as UTF-8 in one block, a text
-// that repeats (a year, a month, the description of a series) usually only
-// once. A column whose rows all hold the same value (often all null: notes,
+// values need (see PackedNumbers); texts are kept once each as UTF-8 in one
+// block, a text that repeats (a year, a month, the description of a series)
+// usually only once. A column whose rows all hold the same value (often all null: notes,
 // document numbers) holds just that value. Values go in and come out in their
 // in-memory types (see FieldType); a null stays apart from 0, from empty text
 // and from the zero date.
